@@ -1,0 +1,31 @@
+# Helpers shared by every folder of the kit.
+
+# zb_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [GUI])
+# One GoogleTest program; each test is reported to ctest on its own. Tests that start or meet
+# threads carry the label "threads" and run again under ThreadSanitizer. GUI tests run under
+# xvfb-run so that they get a real display.
+function(zb_add_gtest name)
+  if(NOT ZB_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zb_testing GTest::gtest GTest::gtest_main)
+  set(props LABELS "${ARG_LABELS}" ENVIRONMENT "ZB_PLUGIN_DIR=${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+  if(ARG_GUI)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props} TIMEOUT 300
+      CROSSCOMPILING_EMULATOR xvfb-run -a)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props} TIMEOUT 300)
+  endif()
+endfunction()
+
+# zb_add_bench(<name> SOURCES <files...> LIBS <targets...>)
+function(zb_add_bench name)
+  if(NOT ZB_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()

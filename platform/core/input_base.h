@@ -1,0 +1,43 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/core/object.h"
+
+namespace zb {
+
+class MessageBase;
+namespace detail {
+struct InputLink;
+}
+
+// A node's input port. Outputs deliver to it by calling receive on the sending thread.
+//
+// Outputs reach an input only through its link, which the input closes before it is destroyed:
+// closing makes every output skip the input from then on and waits until the deliveries already
+// inside receive have left, so no output ever calls into a destroyed input, whichever thread
+// connects, disconnects, sends or destroys.
+class ZB_CORE_API InputBase : public Object {
+public:
+  InputBase();
+  ~InputBase() override;
+
+  virtual void receive(const std::shared_ptr<MessageBase>& message) = 0;
+  virtual std::string typeName() const = 0;
+  virtual bool isEnabled() const = 0;
+  virtual void setEnabled(bool enabled) = 0;
+  virtual bool isPaused() const = 0;
+  virtual void setPaused(bool paused) = 0;
+
+  // Stops all deliveries from outputs and waits for those under way. Derived inputs call it
+  // first thing in their destructor (after releasing any sender they hold), because a delivery
+  // must not reach an input whose derived part is gone. Calling it again does nothing.
+  // Must not be called from inside one of this input's own deliveries.
+  void detach();
+
+private:
+  friend class OutputBase;
+  std::shared_ptr<detail::InputLink> m_link;
+};
+
+}  // namespace zb

@@ -1,0 +1,89 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/core/input_base.h"
+#include "platform/core/object.h"
+#include "platform/core/output_base.h"
+#include "platform/core/property_base.h"
+
+namespace zb {
+
+// A node of a graph: it owns its ports, its properties and its child nodes, each under its name,
+// and drives its body's lifecycle callbacks.
+//
+// Lifecycle, as a host drives it: init, then start; later stop, then deinit. init and start give
+// false when the node (or one of its children) cannot run. A node inits and starts its children
+// first, in name order, then itself; it stops and deinits itself first, then its children in the
+// reverse order. Calls out of order do nothing: start before init, stop when not started, deinit
+// when not initialised. A node that is destroyed while started is stopped and deinitialised first.
+class ZB_CORE_API NodeBase : public Object {
+public:
+  using Inputs = std::map<std::string, std::unique_ptr<InputBase>>;
+  using Outputs = std::map<std::string, std::unique_ptr<OutputBase>>;
+  using Properties = std::map<std::string, std::unique_ptr<PropertyBase>>;
+  using Nodes = std::map<std::string, std::unique_ptr<NodeBase>>;
+
+  enum class State { Created, Initialised, Started };
+
+  NodeBase();
+  ~NodeBase() override;
+
+  // Each takes ownership under the name, which becomes the object's name. A port or property
+  // already held under that name is destroyed and replaced.
+  void addInput(const std::string& name, std::unique_ptr<InputBase>&& input);
+  void addOutput(const std::string& name, std::unique_ptr<OutputBase>&& output);
+  void addProperty(const std::string& name, std::unique_ptr<PropertyBase>&& property);
+  void addNode(const std::string& name, std::unique_ptr<NodeBase>&& node);
+
+  // Null when there is nothing under the name.
+  InputBase* input(const std::string& name) const;
+  OutputBase* output(const std::string& name) const;
+  PropertyBase* property(const std::string& name) const;
+  NodeBase* node(const std::string& name) const;
+
+  // Removes and destroys the input; an input this node does not hold is left alone.
+  void removeInput(InputBase* input);
+
+  Inputs& inputs() { return m_inputs; }
+  Outputs& outputs() { return m_outputs; }
+  Properties& properties() { return m_properties; }
+  Nodes& nodes() { return m_nodes; }
+
+  void setInitCallback(std::function<bool()> callback) { m_init = std::move(callback); }
+  void setStartCallback(std::function<bool()> callback) { m_start = std::move(callback); }
+  void setStopCallback(std::function<void()> callback) { m_stop = std::move(callback); }
+  void setDeinitCallback(std::function<void()> callback) { m_deinit = std::move(callback); }
+
+  bool init();
+  bool start();
+  void stop();
+  void deinit();
+  State state() const { return m_state; }
+
+  // Stops every delivery to this node's inputs and waits for those under way; a node wrapper
+  // calls it before it destroys its body, whose functions the inputs' callbacks are bound to.
+  // Also stops and deinitialises the node if the host has not done so.
+  void shutdown();
+
+private:
+  Inputs m_inputs;
+  Outputs m_outputs;
+  Properties m_properties;
+  Nodes m_nodes;
+  std::function<bool()> m_init;
+  std::function<bool()> m_start;
+  std::function<void()> m_stop;
+  std::function<void()> m_deinit;
+  State m_state = State::Created;
+  bool m_startedSelf = false;
+  bool m_initialisedSelf = false;
+};
+
+// Connects an output of one node to an input of another, found by their names.
+// Throws std::invalid_argument when a port is missing or the payload types differ.
+ZB_CORE_API void connect(NodeBase& from, const std::string& output, NodeBase& to, const std::string& input);
+
+}  // namespace zb
