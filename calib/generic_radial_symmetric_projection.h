@@ -1,0 +1,86 @@
+#pragma once
+
+// Generic radial-symmetric (polynomial fisheye) projection (type 3, "c_generic_r_sym"):
+// image radius rho(theta) = k_0·theta + k_1·theta^3 + k_2·theta^5 + ..., image angle = azimuth.
+//
+// Frame: camera frame, optical axis +Z, image u along +X, v along +Y; phi is the azimuth from +X
+// towards +Y, theta the angle from +Z, in radians.
+// Units: normalised image coordinates.
+// Reach: project reaches every direction (the angular form ignores the input length). reproject
+// solves rho(theta) = r with OpenCV's polynomial root finder and takes the smallest non-negative
+// real root of the polynomial's true degree; a radius the polynomial cannot reach that way (a
+// negative radius, all coefficients 0, no coefficients at all) gives theta = NaN, and the Cartesian
+// form then a NaN ray. Nothing throws.
+//
+// reproject is the costly direction: every call runs the iterative root finder.
+
+#include "calib/export.h"
+#include "calib/projection_model_type.h"
+#include "framework/point.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace zb {
+namespace calib {
+
+class GenericRadialSymmetricProjection {
+public:
+    // rho = theta.
+    GenericRadialSymmetricProjection() : m_k{1.0, 0.0, 0.0, 0.0, 0.0} {}
+
+    // Coefficient i multiplies theta^(2i+1); the caller keeps i below numParamsK().
+    double k(std::size_t i) const { return m_k[i]; }
+    void setK(std::size_t i, double value) { m_k[i] = value; }
+
+    std::size_t numParamsK() const { return m_k.size(); }
+    // Shrinking drops the highest coefficients, growing appends zeros.
+    void setNumParamsK(std::size_t n) { m_k.resize(n, 0.0); }
+
+    static ProjectionModelType type() { return ProjectionModelType::GenericRadialSymmetric; }
+    static std::string typeStr() { return "c_generic_r_sym"; }
+
+private:
+    std::vector<double> m_k;
+};
+
+// Same count and exactly equal coefficients; a NaN coefficient makes models unequal.
+inline bool operator==(const GenericRadialSymmetricProjection& a,
+                       const GenericRadialSymmetricProjection& b)
+{
+    if (a.numParamsK() != b.numParamsK()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.numParamsK(); ++i) {
+        if (!(a.k(i) == b.k(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+inline bool operator!=(const GenericRadialSymmetricProjection& a,
+                       const GenericRadialSymmetricProjection& b)
+{
+    return !(a == b);
+}
+
+ZB_CALIB_API zb::types::Point2d<float> project(const GenericRadialSymmetricProjection& model,
+                                               const zb::types::Point3d<float>& p);
+ZB_CALIB_API zb::types::Point2d<double> project(const GenericRadialSymmetricProjection& model,
+                                                const zb::types::Point3d<double>& p);
+ZB_CALIB_API zb::types::Polar<float> project(const GenericRadialSymmetricProjection& model,
+                                             const zb::types::Spherical<float>& s);
+ZB_CALIB_API zb::types::Polar<double> project(const GenericRadialSymmetricProjection& model,
+                                              const zb::types::Spherical<double>& s);
+ZB_CALIB_API zb::types::Point3d<float> reproject(const GenericRadialSymmetricProjection& model,
+                                                 const zb::types::Point2d<float>& p);
+ZB_CALIB_API zb::types::Point3d<double> reproject(const GenericRadialSymmetricProjection& model,
+                                                  const zb::types::Point2d<double>& p);
+ZB_CALIB_API zb::types::Spherical<float> reproject(const GenericRadialSymmetricProjection& model,
+                                                   const zb::types::Polar<float>& p);
+ZB_CALIB_API zb::types::Spherical<double> reproject(const GenericRadialSymmetricProjection& model,
+                                                    const zb::types::Polar<double>& p);
+
+}  // namespace calib
+}  // namespace zb
