@@ -1,0 +1,362 @@
+// Calibration XML files of cameras, intrinsics and extrinsics, through Boost's property tree.
+//
+// Layout (a camera file nests the two blocks under Camera.CalibrationData; an intrinsic or
+// extrinsic file holds its block as the root element):
+//
+//   <IntrinsicData model="c_generic_r_sym">   one of the six model type strings, required
+//       <ImageOrigin>  optional, 0; subtracted from cc1 and cc2, always written 0
+//       <ImageHeight> <ImageWidth>             counts, required
+//       <fc1> <fc2> <cc1> <cc2>                reals, required
+//       <skew>                                 optional, 0
+//       <theta_max_d>                          optional, pi/2
+//       model parameters: k1 (equiangular, optional, 1); no_k (optional, 5) and k1..kN (radial
+//       parts, required: "File parse error."); i1..i3 j1..j3 l1..l4 m1..m4 (asymmetric, required)
+//   <ExtrinsicData translationUnit="Millimeter">   only exactly "Meter" scales cx, cy, cz by 1000
+//       <cx> <cy> <cz>   camera centre      required
+//       <rx> <ry> <rz>   rotation vector    required, never scaled
+//
+// Reals are written with 17 significant digits, so every double reads back identically. An
+// optional element that is missing or unreadable falls back to its default without a report; a
+// required one that is missing throws ptree_bad_path, one that is not a single number throws
+// ptree_bad_data. Elements are found by name, so order and unknown elements do not matter.
+//
+// Numbers always go through the classic locale, whatever the process's global locale is: a host
+// that sets, say, a decimal-comma locale must still write files that every other host reads, and
+// read files written elsewhere. Handing a locale to read_xml/write_xml does not reach the number
+// conversions, so each get and put of a number carries a translator of its own.
+
+#include <cstddef>
+#include <locale>
+#include <stdexcept>
+#include <string>
+
+#include <boost/optional.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+
+#include "calib/camera.h"
+#include "calib/extrinsic.h"
+#include "calib/intrinsic.h"
+#include "calib/projection_model.h"
+
+namespace zb {
+namespace calib {
+
+namespace {
+
+namespace pt = boost::property_tree;
+
+using Count = std::size_t;
+
+const char* const kIntrinsicPath = "Camera.CalibrationData.IntrinsicData";
+const char* const kExtrinsicPath = "Camera.CalibrationData.ExtrinsicData";
+const char* const kParseError = "File parse error.";
+
+template <typename T>
+pt::stream_translator<char, std::char_traits<char>, std::allocator<char>, T> classic()
+{
+    return pt::stream_translator<char, std::char_traits<char>, std::allocator<char>, T>(
+        std::locale::classic());
+}
+
+template <typename T>
+T required(const pt::ptree& tree, const std::string& path)
+{
+    return tree.get<T>(path, classic<T>());
+}
+
+template <typename T>
+T optional(const pt::ptree& tree, const std::string& path, T fallback)
+{
+    return tree.get<T>(path, fallback, classic<T>());
+}
+
+template <typename T>
+void add(pt::ptree& tree, const std::string& path, T value)
+{
+    tree.add(path, value, classic<T>());
+}
+
+// "k1", "i3" and the like: the letter and the one-based index.
+std::string indexed(char letter, std::size_t index)
+{
+    return letter + std::to_string(index + 1);
+}
+
+// --- reading -------------------------------------------------------------------------------------
+
+bool readFromTree(GenericRadialSymmetricProjection& model, const pt::ptree& tree)
+{
+    const Count n = optional<Count>(tree, "no_k", 5);
+    model.setNumParamsK(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const boost::optional<double> k = tree.get_optional<double>(indexed('k', i), classic<double>());
+        if (!k) {
+            return false;
+        }
+        model.setK(i, *k);
+    }
+    return true;
+}
+
+bool readFromTree(GenericAsymmetricProjection& model, const pt::ptree& tree)
+{
+    GenericRadialSymmetricProjection radSym;
+    if (!readFromTree(radSym, tree)) {
+        return false;
+    }
+    model.setRadSymProjection(radSym);
+    for (std::size_t i = 0; i < 3; ++i) {
+        model.setI(i, required<double>(tree, indexed('i', i)));
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        model.setJ(i, required<double>(tree, indexed('j', i)));
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        model.setL(i, required<double>(tree, indexed('l', i)));
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        model.setM(i, required<double>(tree, indexed('m', i)));
+    }
+    return true;
+}
+
+bool readFromTree(ProjectionModel& model, const pt::ptree& tree)
+{
+    const std::string name = tree.get<std::string>("<xmlattr>.model");
+    if (name == EpipolarEquidistantProjection::typeStr()) {
+        model.variant() = EpipolarEquidistantProjection();
+        return true;
+    }
+    if (name == EquiangularProjection::typeStr()) {
+        EquiangularProjection equiangular;
+        equiangular.setK(optional<double>(tree, "k1", 1.0));
+        model.variant() = equiangular;
+        return true;
+    }
+    if (name == GenericAsymmetricProjection::typeStr()) {
+        GenericAsymmetricProjection asymmetric;
+        if (!readFromTree(asymmetric, tree)) {
+            return false;
+        }
+        model.variant() = asymmetric;
+        return true;
+    }
+    if (name == GenericRadialSymmetricProjection::typeStr()) {
+        GenericRadialSymmetricProjection radSym;
+        if (!readFromTree(radSym, tree)) {
+            return false;
+        }
+        model.variant() = radSym;
+        return true;
+    }
+    if (name == PerspectiveProjection::typeStr()) {
+        model.variant() = PerspectiveProjection();
+        return true;
+    }
+    if (name == EquirectangularProjection::typeStr()) {
+        model.variant() = EquirectangularProjection();
+        return true;
+    }
+    throw std::invalid_argument("Unkown projection model");
+}
+
+// Takes the values as stored: nothing is recomputed from them.
+bool readFromTree(Intrinsic& intrinsic, const pt::ptree& tree)
+{
+    const double origin = optional<double>(tree, "ImageOrigin", 0.0);
+    intrinsic.setImageHeight(required<Count>(tree, "ImageHeight"));
+    intrinsic.setImageWidth(required<Count>(tree, "ImageWidth"));
+    intrinsic.setFx(required<double>(tree, "fc1"));
+    intrinsic.setFy(required<double>(tree, "fc2"));
+    intrinsic.setCx(required<double>(tree, "cc1") - origin);
+    intrinsic.setCy(required<double>(tree, "cc2") - origin);
+    intrinsic.setSkew(optional<double>(tree, "skew", 0.0));
+    intrinsic.setThetaMax(optional<double>(tree, "theta_max_d", Intrinsic::kPi / 2));
+    return readFromTree(intrinsic.projectionModel(), tree);
+}
+
+bool readFromTree(Extrinsic& extrinsic, const pt::ptree& tree)
+{
+    const std::string unit = tree.get<std::string>("<xmlattr>.translationUnit", "Millimeter");
+    const double factor = unit == "Meter" ? 1000.0 : 1.0;
+    types::Mat<double, 3, 1> centre;
+    centre[0] = required<double>(tree, "cx") * factor;
+    centre[1] = required<double>(tree, "cy") * factor;
+    centre[2] = required<double>(tree, "cz") * factor;
+    types::Mat<double, 3, 1> rotation;
+    rotation[0] = required<double>(tree, "rx");
+    rotation[1] = required<double>(tree, "ry");
+    rotation[2] = required<double>(tree, "rz");
+    // The rotation first: the translation is derived from the centre with the new rotation.
+    extrinsic.setRodrigues(rotation);
+    extrinsic.setC(centre);
+    return true;
+}
+
+bool readFromTree(Camera& camera, const pt::ptree& tree)
+{
+    Intrinsic intrinsic;
+    if (!readFromTree(intrinsic, tree.get_child(kIntrinsicPath))) {
+        return false;
+    }
+    Extrinsic extrinsic;
+    if (!readFromTree(extrinsic, tree.get_child(kExtrinsicPath))) {
+        return false;
+    }
+    camera.setIntrinsic(std::move(intrinsic));
+    camera.setExtrinsic(std::move(extrinsic));
+    return true;
+}
+
+pt::ptree readFile(const std::string& path)
+{
+    pt::ptree root;
+    pt::read_xml(path, root, 0, std::locale::classic());
+    return root;
+}
+
+// --- writing -------------------------------------------------------------------------------------
+
+void saveToTree(const GenericRadialSymmetricProjection& model, pt::ptree& tree)
+{
+    add<Count>(tree, "no_k", model.numParamsK());
+    for (std::size_t i = 0; i < model.numParamsK(); ++i) {
+        add<double>(tree, indexed('k', i), model.k(i));
+    }
+}
+
+void saveToTree(const GenericAsymmetricProjection& model, pt::ptree& tree)
+{
+    saveToTree(model.radSymProjection(), tree);
+    for (std::size_t i = 0; i < 3; ++i) {
+        add<double>(tree, indexed('i', i), model.i(i));
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        add<double>(tree, indexed('j', i), model.j(i));
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        add<double>(tree, indexed('l', i), model.l(i));
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        add<double>(tree, indexed('m', i), model.m(i));
+    }
+}
+
+// The parameters of each model after the common elements; the three parameterless models add
+// nothing.
+struct ModelParameterWriter : boost::static_visitor<void> {
+    explicit ModelParameterWriter(pt::ptree& tree) : m_tree(tree) {}
+    void operator()(const EquiangularProjection& model) const { add<double>(m_tree, "k1", model.k()); }
+    void operator()(const GenericRadialSymmetricProjection& model) const { saveToTree(model, m_tree); }
+    void operator()(const GenericAsymmetricProjection& model) const { saveToTree(model, m_tree); }
+    template <typename Parameterless>
+    void operator()(const Parameterless&) const
+    {
+    }
+    pt::ptree& m_tree;
+};
+
+void saveToTree(const Intrinsic& intrinsic, pt::ptree& tree)
+{
+    add<double>(tree, "ImageOrigin", 0.0);
+    add<Count>(tree, "ImageHeight", intrinsic.imageHeight());
+    add<Count>(tree, "ImageWidth", intrinsic.imageWidth());
+    add<double>(tree, "fc1", intrinsic.fx());
+    add<double>(tree, "fc2", intrinsic.fy());
+    add<double>(tree, "cc1", intrinsic.cx());
+    add<double>(tree, "cc2", intrinsic.cy());
+    add<double>(tree, "skew", intrinsic.skew());
+    add<double>(tree, "theta_max_d", intrinsic.thetaMax());
+    tree.add("<xmlattr>.model", intrinsic.projectionModel().typeStr());
+    boost::apply_visitor(ModelParameterWriter(tree), intrinsic.projectionModel().variant());
+}
+
+void saveToTree(const Extrinsic& extrinsic, pt::ptree& tree)
+{
+    const types::Mat<double, 3, 1> rotation = extrinsic.rodrigues();
+    const types::Mat<double, 3, 1> centre = extrinsic.c();
+    tree.add("<xmlattr>.translationUnit", "Millimeter");
+    add<double>(tree, "cx", centre[0]);
+    add<double>(tree, "cy", centre[1]);
+    add<double>(tree, "cz", centre[2]);
+    add<double>(tree, "rx", rotation[0]);
+    add<double>(tree, "ry", rotation[1]);
+    add<double>(tree, "rz", rotation[2]);
+}
+
+void saveToTree(const Camera& camera, pt::ptree& tree)
+{
+    pt::ptree intrinsic;
+    saveToTree(camera.intrinsic(), intrinsic);
+    pt::ptree extrinsic;
+    saveToTree(camera.extrinsic(), extrinsic);
+    tree.add_child(kIntrinsicPath, intrinsic);
+    tree.add_child(kExtrinsicPath, extrinsic);
+}
+
+void writeFile(const std::string& path, const pt::ptree& root)
+{
+    pt::write_xml(path, root, std::locale::classic(),
+                  pt::xml_writer_make_settings<std::string>(' ', 4, "utf-8"));
+}
+
+}  // namespace
+
+// --- the six file operations ---------------------------------------------------------------------
+
+Camera Camera::readFromFile(const std::string& path)
+{
+    const pt::ptree root = readFile(path);
+    Camera camera;
+    if (!readFromTree(camera, root)) {
+        throw std::runtime_error(kParseError);
+    }
+    return camera;
+}
+
+void Camera::saveToFile(const std::string& path) const
+{
+    pt::ptree root;
+    saveToTree(*this, root);
+    writeFile(path, root);
+}
+
+Intrinsic Intrinsic::readFromFile(const std::string& path)
+{
+    const pt::ptree root = readFile(path);
+    Intrinsic intrinsic;
+    if (!readFromTree(intrinsic, root.get_child("IntrinsicData"))) {
+        throw std::runtime_error(kParseError);
+    }
+    return intrinsic;
+}
+
+void Intrinsic::saveToFile(const std::string& path) const
+{
+    pt::ptree block;
+    saveToTree(*this, block);
+    pt::ptree root;
+    root.add_child("IntrinsicData", block);
+    writeFile(path, root);
+}
+
+Extrinsic Extrinsic::readFromFile(const std::string& path)
+{
+    const pt::ptree root = readFile(path);
+    Extrinsic extrinsic;
+    readFromTree(extrinsic, root.get_child("ExtrinsicData"));
+    return extrinsic;
+}
+
+void Extrinsic::saveToFile(const std::string& path) const
+{
+    pt::ptree block;
+    saveToTree(*this, block);
+    pt::ptree root;
+    root.add_child("ExtrinsicData", block);
+    writeFile(path, root);
+}
+
+}  // namespace calib
+}  // namespace zb
