@@ -1,6 +1,7 @@
 #pragma once
 // A named node setting with a label and a description, owning its typed value; and the
 // functions with which a body creates its properties on its node (which owns them).
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,19 @@ public:
                  }) {}
 };
 
+// The same over an atomic member, for settings that another thread reads while they change.
+template <typename T>
+class AtomicMemberValue : public Value<T> {
+public:
+  explicit AtomicMemberValue(std::atomic<T>& member)
+      : Value<T>([&member] { return member.load(); },
+                 [this, &member](const T& v) {
+                   this->notifyAboutToChange();
+                   member.store(v);
+                   this->notifyChanged();
+                 }) {}
+};
+
 inline Property* addProperty(NodeBase& node, const std::string& name, std::unique_ptr<ValueBase> value) {
   auto* property = new Property(std::move(value));
   node.addProperty(name, std::unique_ptr<PropertyBase>(property));
@@ -69,6 +83,11 @@ Property* createProperty(NodeBase& node, const std::string& name, Getter getter,
 template <typename T>
 Property* createProperty(NodeBase& node, const std::string& name, T& member) {
   return detail::addProperty(node, name, std::make_unique<detail::MemberValue<T>>(member));
+}
+
+template <typename T>
+Property* createProperty(NodeBase& node, const std::string& name, std::atomic<T>& member) {
+  return detail::addProperty(node, name, std::make_unique<detail::AtomicMemberValue<T>>(member));
 }
 
 template <typename E>

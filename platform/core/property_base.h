@@ -3,11 +3,10 @@
 #include <string>
 
 #include "framework/signal.h"
+#include "framework/value_base.h"
 #include "platform/core/object.h"
 
 namespace zb {
-
-class ValueBase;
 
 // A named node setting. The notifications go to the value's signals, so watchers connect to
 // the property or to its value alike.

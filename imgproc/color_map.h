@@ -1,0 +1,70 @@
+#pragma once
+// Colour-map node body: one-channel images of T in, colour images out.
+//
+// In:  "src", zb::types::Matrix<T, 1>, on whatever thread sends it.
+// Out: "dst", zb::types::Matrix<uint8, 3> with the input's rows, columns and timestamp, sent on
+//      the same thread: the range [min, max] mapped linearly onto 0..255 (rounded to nearest,
+//      values outside clamped), optionally histogram-equalised, then coloured by an OpenCV colour
+//      map, channels in OpenCV's blue-green-red order.
+// Properties: "min", "max" (the range's ends, refused with std::range_error when they would
+//      cross) and "histogram" (equalisation on or off). The colour map itself is set with setType.
+//
+// Ranges whose linear map is not a number: with equal ends, pixels at or below the end become 0
+// and those above it 255; with an end that is NaN or infinite, every pixel becomes 0. A range
+// too wide for a double (the 64-bit default) is still the map from min to 0 and max to 255.
+//
+// The settings may change on one thread while images are converted on another: each image reads
+// one consistent copy of them. Failures (an unknown colour-map type, a strided input, an empty
+// image) are reported by the input, and nothing is sent for that image.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "framework/element_types.h"
+#include "framework/input.h"
+#include "framework/matrix.h"
+#include "framework/message.h"
+#include "framework/output.h"
+#include "framework/range.h"
+#include "imgproc/color_map_type.h"
+#include "imgproc/export.h"
+#include "platform/core/node_base.h"
+
+namespace zb::imgproc {
+
+template <typename T>
+class ColorMap {
+public:
+  using InputMatrix = types::Matrix<T, 1>;
+  using OutputMatrix = types::Matrix<uint8, 3>;
+
+  explicit ColorMap(NodeBase& node);
+  ColorMap& operator=(const ColorMap& other);
+  ColorMap& operator=(ColorMap&& other);
+
+  void setType(ColorMapType type) { m_type = type; }
+  ColorMapType type() const { return m_type; }
+  void setRange(types::Range<T> range);
+  types::Range<T> range() const;
+  void setHistogramEqualizationEnabled(bool enabled) { m_histogramEqualization = enabled; }
+
+private:
+  void onMatIn(const std::shared_ptr<Message<InputMatrix>>& message);
+
+  Output<OutputMatrix>* m_output;
+  std::atomic<ColorMapType> m_type;
+  types::Range<T> m_range;
+  std::atomic<bool> m_histogramEqualization;
+  mutable std::mutex m_rangeMutex;  // guards m_range only
+};
+
+extern template class ZB_IMGPROC_API ColorMap<int8>;
+extern template class ZB_IMGPROC_API ColorMap<uint8>;
+extern template class ZB_IMGPROC_API ColorMap<int16>;
+extern template class ZB_IMGPROC_API ColorMap<uint16>;
+extern template class ZB_IMGPROC_API ColorMap<int32>;
+extern template class ZB_IMGPROC_API ColorMap<float>;
+extern template class ZB_IMGPROC_API ColorMap<double>;
+
+}  // namespace zb::imgproc
