@@ -1,0 +1,187 @@
+// Reprojection of every pixel of a 1280x720 image through each projection model in float, the
+// per-pixel path of look-up tables, point clouds and pose lifting. Beside it runs the call a user
+// would otherwise reach for, cv::fisheye::undistortPoints over the same pixels with the same
+// fisheye polynomial. Each run reports its time per pixel; the summary at the end gives each
+// model's ratio to the baseline.
+
+#include "calib/projection_model.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/core.hpp>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zb::calib;
+using namespace zb::types;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kPixels = kWidth * kHeight;
+// A 180-degree fisheye across the image width.
+constexpr float kFocal = 407.0f;
+constexpr float kCx = (kWidth - 1) / 2.0f;
+constexpr float kCy = (kHeight - 1) / 2.0f;
+// rho = theta - 0.05·theta^3 + 0.002·theta^5, the same polynomial as OpenCV's fisheye D below.
+constexpr double kK1 = -0.05;
+constexpr double kK2 = 0.002;
+
+const std::string kBaselineName = "Baseline/cv::fisheye::undistortPoints";
+
+GenericRadialSymmetricProjection fisheyeRadial()
+{
+    GenericRadialSymmetricProjection r;
+    r.setK(1, kK1);
+    r.setK(2, kK2);
+    return r;
+}
+
+ProjectionModel benchModel(ProjectionModelType type)
+{
+    ProjectionModel m(type);
+    if (type == ProjectionModelType::GenericRadialSymmetric) {
+        boost::get<GenericRadialSymmetricProjection>(m.variant()) = fisheyeRadial();
+    } else if (type == ProjectionModelType::GenericAsymmetric) {
+        auto& a = boost::get<GenericAsymmetricProjection>(m.variant());
+        a.setRadSymProjection(fisheyeRadial());
+        a.setL(0, 0.01);
+        a.setM(0, 0.01);
+    }
+    return m;
+}
+
+const std::vector<Point2d<float>>& normalisedPixels()
+{
+    static const std::vector<Point2d<float>> points = [] {
+        std::vector<Point2d<float>> p;
+        p.reserve(kPixels);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                p.push_back({(x - kCx) / kFocal, (y - kCy) / kFocal});
+            }
+        }
+        return p;
+    }();
+    return points;
+}
+
+void perPixel(benchmark::State& state)
+{
+    state.SetItemsProcessed(state.iterations() * kPixels);
+    state.counters["time_per_pixel"] =
+        benchmark::Counter(kPixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Reproject(benchmark::State& state, ProjectionModelType type)
+{
+    const ProjectionModel model = benchModel(type);
+    const std::vector<Point2d<float>>& in = normalisedPixels();
+    std::vector<Point3d<float>> rays(kPixels);
+    for (auto _ : state) {
+        for (int k = 0; k < kPixels; ++k) {
+            rays[k] = reprojectWith(model, in[k]);
+        }
+        benchmark::DoNotOptimize(rays.data());
+        benchmark::ClobberMemory();
+    }
+    perPixel(state);
+}
+
+void BM_FisheyeUndistortPoints(benchmark::State& state)
+{
+    std::vector<cv::Point2f> pixels;
+    pixels.reserve(kPixels);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            pixels.emplace_back(float(x), float(y));
+        }
+    }
+    const cv::Matx33d k(kFocal, 0, kCx, 0, kFocal, kCy, 0, 0, 1);
+    const cv::Vec4d d(kK1, kK2, 0, 0);
+    cv::Mat out(kPixels, 1, CV_32FC2);
+    for (auto _ : state) {
+        cv::fisheye::undistortPoints(pixels, out, k, d);
+        benchmark::DoNotOptimize(out.data);
+        benchmark::ClobberMemory();
+    }
+    perPixel(state);
+}
+
+// Console output plus a closing table of each model's time relative to the baseline.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Plain columns: the output is mostly read from logs, where colour codes are noise.
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto base = m_seconds.find(kBaselineName);
+        if (base == m_seconds.end() || base->second <= 0) {
+            return;
+        }
+        std::printf("\nTime relative to %s (lower is faster):\n", kBaselineName.c_str());
+        for (const auto& entry : m_seconds) {
+            if (entry.first != kBaselineName) {
+                std::printf("  %-48s %8.3f\n", entry.first.c_str(), entry.second / base->second);
+            }
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+void registerAll()
+{
+    const struct {
+        const char* name;
+        ProjectionModelType type;
+    } models[] = {
+        {"EpipolarEquidistant", ProjectionModelType::EpipolarEquidistant},
+        {"Equiangular", ProjectionModelType::Equiangular},
+        {"GenericAsymmetric", ProjectionModelType::GenericAsymmetric},
+        {"GenericRadialSymmetric", ProjectionModelType::GenericRadialSymmetric},
+        {"Perspective", ProjectionModelType::Perspective},
+        {"Equirectangular", ProjectionModelType::Equirectangular},
+    };
+    for (const auto& m : models) {
+        benchmark::RegisterBenchmark((std::string("Reproject/") + m.name).c_str(), BM_Reproject, m.type)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark(kBaselineName.c_str(), BM_FisheyeUndistortPoints)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    registerAll();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
