@@ -27,8 +27,6 @@ public:
             AllocTraits::deallocate(alloc, p, m_count);
         }
 
-        std::size_t count() const noexcept { return m_count; }
-
     private:
         std::size_t m_count;
     };
