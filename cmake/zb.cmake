@@ -2,8 +2,8 @@
 
 # zb_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [GUI])
 # One GoogleTest program; each test is reported to ctest on its own. Tests that start or meet
-# threads carry the label "threads" and run again under ThreadSanitizer. GUI tests run under
-# xvfb-run so that they get a real display.
+# threads carry the label "threads" and run again under ThreadSanitizer. GUI tests carry the
+# label "gui"; scripts/test runs ctest under xvfb-run, so they get a real display.
 function(zb_add_gtest name)
   if(NOT ZB_BUILD_TESTS)
     return()
@@ -12,15 +12,14 @@ function(zb_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zb_testing GTest::gtest GTest::gtest_main)
   set(props ENVIRONMENT "ZB_PLUGIN_DIR=${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
-  if(ARG_LABELS)
-    list(APPEND props LABELS "${ARG_LABELS}")
-  endif()
+  set(labels ${ARG_LABELS})
   if(ARG_GUI)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props} TIMEOUT 300
-      CROSSCOMPILING_EMULATOR xvfb-run -a)
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props} TIMEOUT 300)
+    list(APPEND labels gui)
   endif()
+  if(labels)
+    list(APPEND props LABELS "${labels}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props} TIMEOUT 300)
 endfunction()
 
 # zb_add_bench(<name> SOURCES <files...> LIBS <targets...>)
