@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/input.h"
+#include "framework/matrix.h"
 #include "framework/node.h"
 #include "framework/output.h"
 #include "testing/stream_capture.h"
@@ -45,6 +46,17 @@ TEST(InputTest, TypeMismatchThrowsMessageTypeFirst) {
 
   zb::Output<float> floats;
   EXPECT_THROW(floats.connect(*sink.input), std::invalid_argument);
+
+  using Gray = zb::types::Matrix<zb::uint8, 1>;
+  using Color = zb::types::Matrix<zb::uint8, 3>;
+  zb::NodeBase node;
+  auto* colorInput = zb::createInput<Color>(node, "image", [](const std::shared_ptr<zb::Message<Color>>&) {});
+  try {
+    colorInput->receive(zb::Message<Gray>::create(0, Gray(2, 2)));
+    FAIL() << "no exception";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "data type mismatch (zb::types::Matrix<uint8, 1> != zb::types::Matrix<uint8, 3>)");
+  }
 }
 
 TEST(InputTest, DisabledInputDropsSilently) {
