@@ -1,0 +1,46 @@
+#include "io/calib_src.h"
+
+#include <exception>
+#include <iostream>
+#include <memory>
+
+#include "framework/message.h"
+#include "framework/property.h"
+#include "platform/core/property_base.h"
+#include "platform/core/timestamp.h"
+
+namespace zb::io {
+
+CalibSrc::CalibSrc(NodeBase& node) : m_node(node), m_path(), m_output(nullptr) {
+  Property* path = createProperty<std::string>(
+      node, "path", [this] { return this->path(); }, [this](const std::string& p) { setPath(p); });
+  path->setLabel("Path");
+  path->setDescription("Path to calibration file");
+  m_output = new Output<calib::Camera>();
+  node.addOutput("calib", std::unique_ptr<OutputBase>(m_output));
+  node.setInitCallback([this] { return init(); });
+}
+
+std::string CalibSrc::path() const { return m_path; }
+
+void CalibSrc::setPath(const std::string& path) {
+  ScopedPropertyChangedNotifier notifier(m_node.property("path"));
+  m_path = path;
+  std::cout << "opening calib file " << path << std::endl;
+  init();  // a failure is reported on standard error already
+}
+
+bool CalibSrc::init() {
+  try {
+    calib::Camera camera = calib::Camera::readFromFile(m_path);
+    // Taken after the reading, so the stamp tells when this camera became known.
+    const std::int64_t now = timestamp_us();
+    m_output->send(Message<calib::Camera>::create(now, camera));
+    return true;
+  } catch (const std::exception& e) {
+    std::cerr << "failed to read calib file: " << e.what() << '\n';
+    return false;
+  }
+}
+
+}  // namespace zb::io

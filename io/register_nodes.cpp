@@ -1,0 +1,5 @@
+// The library's node types, registered while it loads, in one place so that their order is fixed.
+#include "framework/node.h"
+#include "io/calib_src.h"
+
+ZB_REGISTER_NODE("CalibSource", zb::io::CalibSrc)
