@@ -15,7 +15,8 @@
 //       <cx> <cy> <cz>   camera centre      required
 //       <rx> <ry> <rz>   rotation vector    required, never scaled
 //
-// Reals are written with 17 significant digits, so every double reads back identically. An
+// Reals are written with 17 significant digits, so every double reads back identically; counts
+// are unsigned decimals, and a minus sign makes one unreadable rather than wrapping it round. An
 // optional element that is missing or unreadable falls back to its default without a report; a
 // required one that is missing throws ptree_bad_path, one that is not a single number throws
 // ptree_bad_data. Elements are found by name, so order and unknown elements do not matter.
@@ -25,10 +26,17 @@
 // read files written elsewhere. Handing a locale to read_xml/write_xml does not reach the number
 // conversions, so each get and put of a number carries a translator of its own.
 
+#if defined(__GNUC__) && !defined(__clang__)
+// With the sanitizers on, GCC flags the storage of boost::optional inside property_tree's
+// translators as maybe uninitialised; it is only read once the optional holds a value.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <cstddef>
 #include <locale>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include <boost/optional.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -59,22 +67,53 @@ pt::stream_translator<char, std::char_traits<char>, std::allocator<char>, T> cla
         std::locale::classic());
 }
 
+// Counts as the classic locale reads them, except that a minus sign makes the text unreadable:
+// the stream would otherwise wrap "-1" round to 2^64 - 1 and hand that on as an image size or a
+// number of coefficients.
+struct CountTranslator {
+    using internal_type = std::string;
+    using external_type = Count;
+
+    boost::optional<Count> get_value(const std::string& text) const
+    {
+        const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
+        if (first != std::string::npos && text[first] == '-') {
+            return boost::none;
+        }
+        return classic<Count>().get_value(text);
+    }
+    boost::optional<std::string> put_value(Count value) const
+    {
+        return classic<Count>().put_value(value);
+    }
+};
+
+template <typename T>
+auto translator()
+{
+    if constexpr (std::is_same_v<T, Count>) {
+        return CountTranslator();
+    } else {
+        return classic<T>();
+    }
+}
+
 template <typename T>
 T required(const pt::ptree& tree, const std::string& path)
 {
-    return tree.get<T>(path, classic<T>());
+    return tree.get<T>(path, translator<T>());
 }
 
 template <typename T>
 T optional(const pt::ptree& tree, const std::string& path, T fallback)
 {
-    return tree.get<T>(path, fallback, classic<T>());
+    return tree.get<T>(path, fallback, translator<T>());
 }
 
 template <typename T>
 void add(pt::ptree& tree, const std::string& path, T value)
 {
-    tree.add(path, value, classic<T>());
+    tree.add(path, value, translator<T>());
 }
 
 // "k1", "i3" and the like: the letter and the one-based index.
@@ -90,7 +129,8 @@ bool readFromTree(GenericRadialSymmetricProjection& model, const pt::ptree& tree
     const Count n = optional<Count>(tree, "no_k", 5);
     model.setNumParamsK(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const boost::optional<double> k = tree.get_optional<double>(indexed('k', i), classic<double>());
+        const boost::optional<double> k =
+            tree.get_optional<double>(indexed('k', i), classic<double>());
         if (!k) {
             return false;
         }
@@ -247,8 +287,14 @@ void saveToTree(const GenericAsymmetricProjection& model, pt::ptree& tree)
 // nothing.
 struct ModelParameterWriter : boost::static_visitor<void> {
     explicit ModelParameterWriter(pt::ptree& tree) : m_tree(tree) {}
-    void operator()(const EquiangularProjection& model) const { add<double>(m_tree, "k1", model.k()); }
-    void operator()(const GenericRadialSymmetricProjection& model) const { saveToTree(model, m_tree); }
+    void operator()(const EquiangularProjection& model) const
+    {
+        add<double>(m_tree, "k1", model.k());
+    }
+    void operator()(const GenericRadialSymmetricProjection& model) const
+    {
+        saveToTree(model, m_tree);
+    }
     void operator()(const GenericAsymmetricProjection& model) const { saveToTree(model, m_tree); }
     template <typename Parameterless>
     void operator()(const Parameterless&) const
