@@ -1,5 +1,7 @@
 // The library's node types, registered while it loads, in one place so that their order is fixed.
 #include "framework/node.h"
 #include "io/calib_src.h"
+#include "io/img_seq.h"
 
 ZB_REGISTER_NODE("CalibSource", zb::io::CalibSrc)
+ZB_REGISTER_NODE("ImageSequenceLoader", zb::io::ImgSeq)
