@@ -1,0 +1,48 @@
+#pragma once
+// Pose drawing: skeletons drawn onto a copy of a colour image.
+//
+// In:  "image", zb::types::Matrix<uint8, 3> (red, green, blue); "poses",
+//      std::vector<zb::types::Pose> whose joints carry pixels of that image. Both on the
+//      delivering thread.
+// Out: "image", the copy with every drawable bone in its colour, stamped with the image's
+//      timestamp and sent on the thread of the delivery that completed the pair.
+//
+// The latest message of each input is held; once both are held they are drawn together and
+// released, without pairing by timestamp. A failure (a bone without a colour, an image whose rows
+// leave its buffer) leaves both messages held, so the next delivery tries again. No lock: the
+// host delivers the two inputs one at a time. Registered as "PoseDraw".
+#include <memory>
+#include <vector>
+
+#include "framework/element_types.h"
+#include "framework/input.h"
+#include "framework/matrix.h"
+#include "framework/message.h"
+#include "framework/output.h"
+#include "platform/core/node_base.h"
+#include "platform/types/pose.h"
+#include "pose/export.h"
+
+namespace zb::pose {
+
+class ZB_POSE_API PoseDraw {
+public:
+  using Image = types::Matrix<uint8, 3>;
+  using Poses = std::vector<types::Pose>;
+
+  explicit PoseDraw(NodeBase& node);
+  PoseDraw(const PoseDraw&) = default;
+  PoseDraw& operator=(const PoseDraw&) = default;
+  virtual ~PoseDraw();
+
+private:
+  void onImageIn(const std::shared_ptr<Message<Image>>& message);
+  void onPosesIn(const std::shared_ptr<Message<Poses>>& message);
+  void process();
+
+  Output<Image>* m_output;
+  std::shared_ptr<Message<Image>> m_image;
+  std::shared_ptr<Message<Poses>> m_poses;
+};
+
+}  // namespace zb::pose
