@@ -1,0 +1,56 @@
+#pragma once
+// Image display node body: shows every image that reaches it in a window of its own.
+//
+// In:  "image", T (zb::types::Matrix<uint8, 3>, red-green-blue, for "DisplayColor";
+//      zb::types::Matrix<uint8, 1> for "DisplayGrayscale"), on whatever thread sends it.
+// Out: nothing. No property, no lifecycle callback.
+//
+// The constructor asks the Qt application for a window showing "qrc:/2d/ImageDisplay.qml"; off
+// the GUI thread it blocks until the GUI thread's event loop runs (see QtApplication). Each image
+// is copied once, on the delivering thread, into a frame object that then belongs to the GUI
+// thread; the frame shown before is deleted there afterwards. Deliveries on several threads at
+// once are served one at a time. The window stays open, with its last frame, after the node is
+// gone; copies of a body share its window, item and frame.
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "framework/element_types.h"
+#include "framework/matrix.h"
+#include "framework/message.h"
+#include "platform/core/node_base.h"
+#include "ui/export.h"
+
+namespace zb::ui {
+
+class QtWindow;
+class ImageDisplay;
+class Matrix;
+
+template <typename T>
+class Display {
+public:
+  explicit Display(NodeBase& node);
+  Display(const Display&) = default;
+  Display(Display&&) = default;
+  Display& operator=(const Display&) = default;
+  Display& operator=(Display&&) = default;
+  ~Display() = default;
+
+  // The window's title, from UTF-8; off the GUI thread it blocks until the GUI thread has set it.
+  void setWindowName(const std::string& name);
+
+private:
+  void onImageIn(const std::shared_ptr<Message<T>>& message);
+
+  QtWindow* window;
+  ImageDisplay* item;
+  Matrix* matrix;
+  // Orders hand-overs, so that the frame the item holds is never the one scheduled for deletion.
+  std::shared_ptr<std::mutex> handOver;
+};
+
+extern template class ZB_UI_API Display<types::Matrix<uint8, 3>>;
+extern template class ZB_UI_API Display<types::Matrix<uint8, 1>>;
+
+}  // namespace zb::ui

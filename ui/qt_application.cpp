@@ -1,0 +1,75 @@
+#include "ui/qt_application.h"
+
+#include <cstdlib>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QString>
+#include <QThread>
+#include <QUrl>
+#include <QWindow>
+#include <QtQml>
+
+#include "ui/image_display.h"
+#include "ui/qt_window.h"
+#include "ui/qt_window_manager.h"
+
+namespace zb::ui {
+
+namespace {
+// Qt keeps a reference to the argument count for the application's whole life.
+int argumentCount = 0;
+}  // namespace
+
+QtApplication& QtApplication::instance() {
+  static QtApplication application;
+  return application;
+}
+
+QtApplication::QtApplication()
+    : app(new QGuiApplication(argumentCount, nullptr)), windowManager(new QtWindowManager(app)) {
+  qmlRegisterType<ImageDisplay>(kQmlModuleUri, 1, 0, "ImageDisplay");
+}
+
+// The library never closes a window, so at the end of the process they are all still open,
+// each with a render thread that uses Qt's own process-wide objects. Those are destroyed at exit
+// in the reverse order of their creation, most of them after this singleton was made, so a
+// teardown from the singleton's destructor runs over destroyed Qt state and crashes. The
+// teardown therefore runs from an exit handler that run() registers once the event loop has
+// run, that is after the Qt state it needs exists; it deletes the windows first (which stops
+// their render threads in order, and takes the objects under each window along), then the
+// application. A process that never ran the loop, or that ends on another thread than the GUI
+// thread, leaves them all to the end of the process, still reachable from Qt's window list.
+QtApplication::~QtApplication() = default;
+
+void QtApplication::shutdown() {
+  if (!app || QThread::currentThread() != app->thread()) return;
+  const auto windows = QGuiApplication::topLevelWindows();
+  for (QWindow* window : windows) delete window;
+  delete app;
+  app = nullptr;
+  windowManager = nullptr;
+}
+
+QtWindow* QtApplication::createWindow(std::string url) {
+  const QUrl qurl(QString::fromStdString(url), QUrl::TolerantMode);
+  return windowManager->createWindow(qurl);
+}
+
+void QtApplication::run() {
+  app->exec();
+  static const bool exitHandlerRegistered = (std::atexit([] { instance().shutdown(); }) == 0);
+  (void)exitHandlerRegistered;
+}
+
+void QtApplication::stop() {
+  // quit() touches the GUI thread's event loops, so from elsewhere it is posted to that thread.
+  if (QThread::currentThread() == app->thread()) {
+    QCoreApplication::quit();
+  } else {
+    QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+  }
+}
+
+}  // namespace zb::ui
