@@ -2,6 +2,8 @@
 #include "framework/node.h"
 #include "io/calib_src.h"
 #include "io/img_seq.h"
+#include "io/pcl_writer.h"
 
 ZB_REGISTER_NODE("CalibSource", zb::io::CalibSrc)
 ZB_REGISTER_NODE("ImageSequenceLoader", zb::io::ImgSeq)
+ZB_REGISTER_NODE("PointCloudWriter", zb::io::PCLWriter)
