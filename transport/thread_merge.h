@@ -11,7 +11,7 @@
 //
 // The worker calls the buffers only while it holds the merge's mutex, and so do add, reset,
 // remove and the lifecycle callbacks; host threads may call add, reset and remove at any time.
-// Buffers are not told when frames arrive: the worker looks again at least every 100
+// The merge is not told when frames arrive: the worker looks again at least every 100
 // milliseconds, and a stop is noticed at the latest when its current wait ends.
 // A buffer's forward runs under the mutex: nothing it calls may call back into this merge.
 #include <atomic>
