@@ -16,19 +16,20 @@
 #include "testing/stream_capture.h"
 
 namespace zb {
-// A colour image whose header claims more rows than its buffer holds, which no kit operation
-// makes.
+// A colour image with padded rows whose header claims more rows than its buffer holds, which no
+// kit operation makes: the buffer ends inside the padding of the first row, so the second row
+// starts beyond it.
 template <>
 struct TestAccess<types::Matrix<uint8, 3>> {
   static types::Matrix<uint8, 3> rowsBeyondBuffer(std::size_t rows, std::size_t cols) {
     types::Matrix<uint8, 3> m;
     m.m_rows = rows;
     m.m_cols = cols;
-    m.m_strideY = cols * 3;
+    m.m_strideY = cols * 3 + 10;
     m.m_strideX = 3;
     m.m_offset = 0;
     m.m_continuous = false;
-    m.m_buffer = types::Matrix<uint8, 3>::BufferType(cols * 3);
+    m.m_buffer = types::Matrix<uint8, 3>::BufferType(cols * 3 + 5);
     return m;
   }
 };
