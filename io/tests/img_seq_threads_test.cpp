@@ -27,7 +27,7 @@
 #if defined(__SANITIZE_THREAD__)
 // OpenCV's image codecs register GDAL's drivers on their first use, and GDAL takes two of its own
 // mutexes in both orders while doing so, on one thread. Only reports wholly inside GDAL are
-// silenced; the kit's own locks are still checked.
+// silenced, for every test of this program; the kit's own locks are still checked.
 extern "C" const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
 #endif
 

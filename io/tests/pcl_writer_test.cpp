@@ -17,26 +17,9 @@
 #include "framework/node.h"
 #include "framework/property.h"
 #include "io/pcl_writer.h"
+#include "io/tests/strided_image.h"
 #include "io/tests/temp_dir.h"
 #include "testing/stream_capture.h"
-
-namespace zb {
-// An image that views every second column of its buffer, which no kit operation makes.
-template <>
-struct TestAccess<types::Matrix<uint8, 3>> {
-  static types::Matrix<uint8, 3> everySecondColumn(std::size_t rows, std::size_t cols) {
-    types::Matrix<uint8, 3> m;
-    m.m_rows = rows;
-    m.m_cols = cols;
-    m.m_strideY = 2 * cols * 3;
-    m.m_strideX = 2 * 3;
-    m.m_offset = 0;
-    m.m_continuous = false;
-    m.m_buffer = types::Matrix<uint8, 3>::BufferType(rows * cols * 2 * 3);
-    return m;
-  }
-};
-}  // namespace zb
 
 namespace {
 
