@@ -1,0 +1,231 @@
+// Point cloud of a 1280x720 distance image, the per-frame path of every depth stream. The kit's
+// calcPointcloud with rays kept between frames runs beside what a user would otherwise write over
+// OpenCV images with the same rays: a plain loop, and the bare OpenCV calls (convert, multiply,
+// masked fill). The fresh-ray overload, which reprojects every pixel, runs beside a plain loop
+// that reprojects and scales pixel by pixel. The summary gives each kit run's time relative to
+// its baseline.
+
+#include "calib/pointcloud.h"
+#include "calib/projection_model.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zb::calib;
+using zb::types::Matrix;
+using zb::types::Point2d;
+using zb::types::Point3d;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kPixels = kWidth * kHeight;
+
+const Intrinsic& benchIntrinsic()
+{
+    static const Intrinsic intrinsic(ProjectionModelType::Equiangular, kWidth, kHeight, Intrinsic::kPi,
+                                     Intrinsic::kPi * kHeight / kWidth);
+    return intrinsic;
+}
+
+// Distances from 0.5 to 8 m with about one pixel in eight missing, as a real sensor gives.
+Matrix<uint16_t, 1> distanceImage()
+{
+    Matrix<uint16_t, 1> d(kHeight, kWidth);
+    cv::Mat view = zb::types::toCvMat(d);
+    cv::RNG rng(7);
+    rng.fill(view, cv::RNG::UNIFORM, 500, 8000);
+    for (int i = 0; i < kPixels / 8; ++i) {
+        view.at<uint16_t>(rng.uniform(0, kHeight), rng.uniform(0, kWidth)) = 0;
+    }
+    return d;
+}
+
+// The kit's rays copied into an OpenCV image, as a user without the kit would keep them.
+cv::Mat cvRays(const Matrix<Point3d<float>, 1>& rays)
+{
+    cv::Mat m(kHeight, kWidth, CV_32FC3);
+    for (int r = 0; r < kHeight; ++r) {
+        for (int c = 0; c < kWidth; ++c) {
+            const Point3d<float> p = rays(r, c);
+            m.at<cv::Vec3f>(r, c) = cv::Vec3f(p.x, p.y, p.z);
+        }
+    }
+    return m;
+}
+
+Matrix<Point3d<float>, 1> keptRays()
+{
+    Matrix<Point3d<float>, 1> rays;
+    calcPointcloud(distanceImage(), benchIntrinsic(), rays);
+    return rays;
+}
+
+void perPixel(benchmark::State& state)
+{
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+
+void BM_KitKeptRays(benchmark::State& state)
+{
+    const Matrix<uint16_t, 1> distance = distanceImage();
+    Matrix<Point3d<float>, 1> rays = keptRays();
+    for (auto _ : state) {
+        Matrix<Point3d<float>, 1> cloud = calcPointcloud(distance, benchIntrinsic(), rays);
+        benchmark::DoNotOptimize(cloud.buffer().data());
+    }
+    perPixel(state);
+}
+
+void BM_PlainLoop(benchmark::State& state)
+{
+    const Matrix<uint16_t, 1> distanceMatrix = distanceImage();
+    const cv::Mat distance = zb::types::toCvMat(distanceMatrix);
+    const cv::Mat rays = cvRays(keptRays());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (auto _ : state) {
+        cv::Mat cloud(kHeight, kWidth, CV_32FC3);
+        for (int r = 0; r < kHeight; ++r) {
+            const cv::Vec3f* ray = rays.ptr<cv::Vec3f>(r);
+            const uint16_t* d = distance.ptr<uint16_t>(r);
+            cv::Vec3f* out = cloud.ptr<cv::Vec3f>(r);
+            for (int c = 0; c < kWidth; ++c) {
+                out[c] = d[c] == 0 ? cv::Vec3f(nan, nan, nan) : ray[c] * static_cast<float>(d[c]);
+            }
+        }
+        benchmark::DoNotOptimize(cloud.data);
+    }
+    perPixel(state);
+}
+
+void BM_BareOpenCv(benchmark::State& state)
+{
+    const Matrix<uint16_t, 1> distanceMatrix = distanceImage();
+    const cv::Mat distance = zb::types::toCvMat(distanceMatrix);
+    const cv::Mat rays = cvRays(keptRays());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (auto _ : state) {
+        cv::Mat scale;
+        distance.convertTo(scale, CV_32F);
+        cv::Mat scale3;
+        cv::merge(std::vector<cv::Mat>{scale, scale, scale}, scale3);
+        cv::Mat cloud;
+        cv::multiply(rays, scale3, cloud);
+        cloud.setTo(cv::Scalar(nan, nan, nan), distance == 0);
+        benchmark::DoNotOptimize(cloud.data);
+    }
+    perPixel(state);
+}
+
+void BM_KitFreshRays(benchmark::State& state)
+{
+    const Matrix<uint16_t, 1> distance = distanceImage();
+    for (auto _ : state) {
+        Matrix<Point3d<float>, 1> cloud = calcPointcloud(distance, benchIntrinsic());
+        benchmark::DoNotOptimize(cloud.buffer().data());
+    }
+    perPixel(state);
+}
+
+void BM_PlainReprojectLoop(benchmark::State& state)
+{
+    const Matrix<uint16_t, 1> distanceMatrix = distanceImage();
+    const cv::Mat distance = zb::types::toCvMat(distanceMatrix);
+    const Intrinsic& in = benchIntrinsic();
+    const float fx = float(in.fx()), fy = float(in.fy()), cx = float(in.cx()), cy = float(in.cy());
+    const float skew = float(in.skew());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (auto _ : state) {
+        cv::Mat cloud(kHeight, kWidth, CV_32FC3);
+        for (int r = 0; r < kHeight; ++r) {
+            const uint16_t* d = distance.ptr<uint16_t>(r);
+            cv::Vec3f* out = cloud.ptr<cv::Vec3f>(r);
+            const float yn = (float(r) - cy) / fy;
+            for (int c = 0; c < kWidth; ++c) {
+                const float xn = (float(c) - skew * yn - cx) / fx;
+                const Point3d<float> ray = reprojectWith(in.projectionModel(), Point2d<float>{xn, yn});
+                const float f = float(d[c]);
+                out[c] = d[c] == 0 ? cv::Vec3f(nan, nan, nan) : cv::Vec3f(ray.x * f, ray.y * f, ray.z * f);
+            }
+        }
+        benchmark::DoNotOptimize(cloud.data);
+    }
+    perPixel(state);
+}
+
+// Which baseline each run is measured against.
+const std::map<std::string, std::string> kBaselineOf = {
+    {"Kit/calcPointcloud/keptRays", "Baseline/plainLoop/keptRays"},
+    {"Baseline/bareOpenCv/keptRays", "Baseline/plainLoop/keptRays"},
+    {"Kit/calcPointcloud/freshRays", "Baseline/plainLoop/freshRays"},
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nTime relative to the baseline (lower is faster):\n");
+        for (const auto& entry : kBaselineOf) {
+            const auto run = m_seconds.find(entry.first);
+            const auto base = m_seconds.find(entry.second);
+            if (run != m_seconds.end() && base != m_seconds.end() && base->second > 0) {
+                std::printf("  %-32s / %-30s %8.3f\n", entry.first.c_str(), entry.second.c_str(),
+                            run->second / base->second);
+            }
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+void registerAll()
+{
+    const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
+        {"Kit/calcPointcloud/keptRays", BM_KitKeptRays},
+        {"Baseline/plainLoop/keptRays", BM_PlainLoop},
+        {"Baseline/bareOpenCv/keptRays", BM_BareOpenCv},
+        {"Kit/calcPointcloud/freshRays", BM_KitFreshRays},
+        {"Baseline/plainLoop/freshRays", BM_PlainReprojectLoop},
+    };
+    for (const auto& run : runs) {
+        benchmark::RegisterBenchmark(run.first, run.second)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    registerAll();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
