@@ -6,7 +6,7 @@
 // in single precision with every camera parameter rounded to float first, so that they match the
 // kit's point clouds bit for bit.
 //
-// NaN coordinates (rays of pixels the lens model cannot reach) take no part in a median, so one
+// NaN coordinates (rays of pixels the lens model cannot reach) are left out of every median, so one
 // such joint cannot drag or blank out the estimate of the whole person.
 #include <vector>
 

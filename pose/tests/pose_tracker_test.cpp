@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -72,16 +73,24 @@ TEST(PoseTrackerTest, PoseJoinsTheNearestTrackUpToMaxDistance) {
 }
 
 TEST(PoseTrackerTest, EachTrackTakesOnePosePerSet) {
-  // Two people 200 mm apart: both within reach of one track, yet each keeps a track of its own.
-  PoseTracker tracker;
-  step(tracker, 0, {person(0), person(200)});
-  EXPECT_EQ(tracker.tracks().size(), 2u);
-  step(tracker, 33000, {person(200), person(0)});
-  ASSERT_EQ(tracker.tracks().size(), 2u);
-  for (const auto& entry : tracker.tracks()) EXPECT_EQ(entry.second.hits(), 1u);
+  // Two people 200 mm apart are both within reach of one track, yet each keeps a track of its
+  // own: whether they appear together or one joins a known person.
+  PoseTracker together;
+  step(together, 0, {person(0), person(200)});
+  EXPECT_EQ(together.tracks().size(), 2u);
+  step(together, 33000, {person(200), person(0)});
+  ASSERT_EQ(together.tracks().size(), 2u);
+  for (const auto& entry : together.tracks()) EXPECT_EQ(entry.second.hits(), 1u);
   // Each went to the nearer track: the first track still sits at x = 0.
-  const Pose first = tracker.tracks().begin()->second.history().back().value;
+  const Pose first = together.tracks().begin()->second.history().back().value;
   EXPECT_NEAR(first.joints.at(J::Nose).position->x, 0.0f, 1.0f);
+
+  PoseTracker joining;
+  step(joining, 0, {person(0)});
+  step(joining, 33000, {person(0), person(200)});
+  ASSERT_EQ(joining.tracks().size(), 2u);
+  EXPECT_EQ(joining.tracks().begin()->second.hits(), 1u);
+  EXPECT_EQ(std::next(joining.tracks().begin())->second.hits(), 0u);
 }
 
 TEST(PoseTrackerTest, PoseWithoutPositionsStartsATrackThatDiesUnmatched) {
