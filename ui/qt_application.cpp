@@ -12,6 +12,11 @@
 #include <QtQml>
 
 #include "ui/image_display.h"
+#include "ui/joint.h"
+#include "ui/plane_entity.h"
+#include "ui/point_cloud_entity.h"
+#include "ui/point_cloud_model.h"
+#include "ui/pose_model.h"
 #include "ui/qt_window.h"
 #include "ui/qt_window_manager.h"
 
@@ -29,6 +34,11 @@ QtApplication& QtApplication::instance() {
 
 QtApplication::QtApplication()
     : app(new QGuiApplication(argumentCount, nullptr)), windowManager(new QtWindowManager(app)) {
+  qmlRegisterType<Joint>(kQmlModuleUri, 1, 0, "Joint");
+  qmlRegisterType<PoseModel>(kQmlModuleUri, 1, 0, "PoseModel");
+  qmlRegisterType<PlaneEntity>(kQmlModuleUri, 1, 0, "Plane");
+  qmlRegisterType<PointCloudModel>(kQmlModuleUri, 1, 0, "PointCloudModel");
+  qmlRegisterType<PointCloudEntity>(kQmlModuleUri, 1, 0, "PointCloud");
   qmlRegisterType<ImageDisplay>(kQmlModuleUri, 1, 0, "ImageDisplay");
 }
 

@@ -1,0 +1,8 @@
+#define FP highp
+
+varying FP vec3 color;
+
+void main()
+{
+    gl_FragColor = vec4(color, 1.0);
+}
