@@ -167,12 +167,12 @@ public:
         if (m_continuous) {
             const std::size_t count = m_rows * m_cols * C;
             if (count != 0) {
-                std::copy_n(m_buffer.data() + m_offset, count, result.m_buffer.data());
+                std::copy_n(rowSpan(0, m_rows * m_cols), count, result.m_buffer.data());
             }
             return result;
         }
         for (std::size_t r = 0; r < m_rows; ++r) {
-            const T* src = row(r);
+            const T* src = rowSpan(r, m_cols);
             T* dst = result.row(r);
             for (std::size_t c = 0; c < m_cols; ++c, src += m_strideX, dst += result.m_strideX) {
                 std::copy_n(src, C, dst);
@@ -189,14 +189,29 @@ public:
             throw std::out_of_range("Mask size must match matrix size.");
         }
         for (std::size_t r = 0; r < m_rows; ++r) {
-            T* dst = row(r);
-            const uint8* m = mask.row(r);
+            T* dst = const_cast<T*>(rowSpan(r, m_cols));
+            const uint8* m = mask.rowSpan(r, m_cols);
             for (std::size_t c = 0; c < m_cols; ++c, dst += m_strideX, m += mask.strideX()) {
                 if (*m != 0) {
                     std::fill_n(dst, C, value);
                 }
             }
         }
+    }
+
+    // The row check, and beyond it that `count` elements from the row's start lie wholly inside
+    // the buffer, so that a walk along the row never leaves it whatever the header says.
+    const T* rowSpan(std::size_t r, std::size_t count) const
+    {
+        const std::size_t start = rowStart(r);
+        if (count != 0) {
+            const std::size_t room = m_buffer.size() - start;
+            if (room < static_cast<std::size_t>(C) ||
+                (count - 1 != 0 && (m_strideX == 0 ? false : (count - 1) > (room - C) / m_strideX))) {
+                throw std::out_of_range(detail::kIndexError);
+            }
+        }
+        return m_buffer.data() + start;
     }
 
 private:
@@ -289,6 +304,9 @@ cv::Mat toCvMat(const Matrix<T, C>& m, bool clone = false)
     if (m.offset() > m.buffer().size()) {
         throw std::out_of_range(detail::kIndexError);
     }
+    if (m.rows() != 0) {
+        m.rowSpan(m.rows() - 1, m.cols());  // OpenCV must not be handed rows beyond the buffer
+    }
     cv::Mat view(static_cast<int>(m.rows()), static_cast<int>(m.cols()), CV_MAKETYPE(detail::CvDepth<T>::value, C),
                  m.buffer().data() + m.offset(), m.strideY() * sizeof(T));
     return clone ? view.clone() : view;
@@ -305,8 +323,8 @@ inline Matrix<Point3d<float>, 1> mul(const Matrix<Point3d<float>, 1>& points, co
     Matrix<Point3d<float>, 1> result(points.rows(), points.cols(), Matrix<Point3d<float>, 1>::Uninitialised());
 
     auto walk = [&](std::size_t r, std::size_t count) {
-        const Point3d<float>* p = points.row(r);
-        const uint16* f = factors.row(r);
+        const Point3d<float>* p = points.rowSpan(r, count);
+        const uint16* f = factors.rowSpan(r, count);
         Point3d<float>* out = result.row(r);
         for (std::size_t c = 0; c < count; ++c, p += points.strideX(), f += factors.strideX(), ++out) {
             const float factor = static_cast<float>(*f);

@@ -361,3 +361,24 @@ TEST(MatrixPoolTest, SizesWhoseByteCountOverflowsAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// A header whose last row runs past its buffer: every walk along rows refuses it instead of
+// reading or writing beyond the buffer.
+TEST(MatrixTest, RowsBeyondTheBufferAreRefusedByEveryWalk)
+{
+    // 2 rows of 3 one-channel elements, rows 4 apart, over 6 values: row 1 starts at 4 and ends at 7.
+    auto broken = strided<Matrix<uint16, 1>>(2, 3, 4, 1, 0, 6);
+    EXPECT_EQ(thrown([&] { broken.clone(); }), kIndex);
+    EXPECT_EQ(thrown([&] { zb::types::toCvMat(broken); }), kIndex);
+    EXPECT_EQ(thrown([&] { broken.setTo(1, Matrix<uint8, 1>(2, 3, 1)); }), kIndex);
+    EXPECT_EQ(thrown([&] { zb::types::mul(Matrix<P3f, 1>(2, 3), broken); }), kIndex);
+    // The same layout over 7 values fits exactly and is walked.
+    auto fits = strided<Matrix<uint16, 1>>(2, 3, 4, 1, 0, 7);
+    const auto copy = fits.clone();
+    EXPECT_EQ(copy(1, 2), 6);
+    EXPECT_EQ(zb::types::toCvMat(fits).at<uint16>(1, 2), 6);
+}
+
+}  // namespace
