@@ -7,7 +7,17 @@ namespace zb {
 NodeBase::NodeBase() = default;
 
 NodeBase::~NodeBase() {
-  shutdown();
+  // Only the inputs are closed here. This node's own callbacks are not called: they are bound
+  // to a body that is gone by now (a node wrapper shuts down before its body goes). Children are
+  // whole objects still, and each shuts itself down as it is destroyed.
+  for (auto& [name, input] : m_inputs) {
+    input->setEnabled(false);
+    input->detach();
+  }
+  for (auto it = m_nodes.rbegin(); it != m_nodes.rend(); ++it) {
+    it->second->stop();
+    it->second->deinit();
+  }
   // Children go before this node's ports: their inputs may be fed by this node's outputs and the
   // other way round, and each input detaches itself, so the order is safe either way.
   m_nodes.clear();
