@@ -1,0 +1,263 @@
+#include "calib/estimate_plane.h"
+
+#include "framework/node.h"
+#include "testing/stream_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zb::calib {
+namespace {
+
+using types::Point2d;
+using types::Point3d;
+using Cloud = EstimatePlane::PointCloud;
+using Points = EstimatePlane::PlanePoints;
+using Params = EstimatePlane::PlaneParams;
+using Transform = EstimatePlane::PlaneTransform;
+
+const std::string kExceptionLine = "Input planepoints: Exception occured in callback function: ";
+
+// A plane-estimation node, rebuilt, with its outputs connected to a recording node.
+struct Rig {
+    Rig()
+    {
+        node.body().rebuild();
+        createInput<Params>(sink, "params", [this](const std::shared_ptr<Message<Params>>& m) { params.push_back(m); });
+        createInput<Transform>(sink, "transform",
+                               [this](const std::shared_ptr<Message<Transform>>& m) { transforms.push_back(m); });
+        connect(node, "planeParams", sink, "params");
+        connect(node, "planeTransform", sink, "transform");
+    }
+
+    void sendCloud(const Cloud& cloud, std::int64_t timestamp = 0)
+    {
+        node.input("pointcloud")->receive(Message<Cloud>::create(timestamp, cloud));
+    }
+    void sendPoints(const Points& points, std::int64_t timestamp = 0)
+    {
+        node.input("planepoints")->receive(Message<Points>::create(timestamp, points));
+    }
+
+    Node<EstimatePlane> node;
+    NodeBase sink;
+    std::vector<std::shared_ptr<Message<Params>>> params;
+    std::vector<std::shared_ptr<Message<Transform>>> transforms;
+};
+
+// A cloud of rows × cols points, point (r, c) on the plane z = a·x + b·y + z0 with x = 100·c and
+// y = 100·r: wide enough against the 200 mm inlier band that outliers cannot be fitted in.
+Cloud inclinedCloud(std::size_t rows, std::size_t cols, double a, double b, double z0)
+{
+    Cloud cloud(rows, cols);
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < cols; ++c) {
+            const double x = 100.0 * c;
+            const double y = 100.0 * r;
+            cloud(r, c) = Point3d<float>{float(x), float(y), float(a * x + b * y + z0)};
+        }
+    }
+    return cloud;
+}
+
+// Fractions hitting the centres of a spread of pixels.
+Points spread(std::size_t rows, std::size_t cols, std::size_t step)
+{
+    Points points;
+    for (std::size_t r = 0; r < rows; r += step) {
+        for (std::size_t c = 0; c < cols; c += step) {
+            points.push_back(Point2d<float>{(c + 0.5f) / cols, (r + 0.5f) / rows});
+        }
+    }
+    return points;
+}
+
+// R orthonormal, R·(0, 0, 1) = n, t = d·n, last row (0, 0, 0, 1).
+void expectTransformOf(const Transform& h, const Params& p, double tolerance)
+{
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            double dotij = 0;
+            for (int k = 0; k < 3; ++k) {
+                dotij += h(i, k) * h(j, k);
+            }
+            EXPECT_NEAR(dotij, i == j ? 1.0 : 0.0, tolerance) << i << ", " << j;
+        }
+        EXPECT_NEAR(h(i, 2), p[i], tolerance) << "third column, row " << i;
+        EXPECT_NEAR(h(i, 3), p[3] * p[i], tolerance * 1000) << "translation, row " << i;
+        EXPECT_EQ(h(3, i), 0.0);
+    }
+    EXPECT_EQ(h(3, 3), 1.0);
+}
+
+TEST(EstimatePlane, RebuildReplacesEveryPortAndKeepsHeldMessages)
+{
+    Node<EstimatePlane> node;
+    EXPECT_TRUE(node.inputs().empty());
+    EXPECT_TRUE(node.outputs().empty());
+
+    createInput<int>(node, "stale", [](const std::shared_ptr<Message<int>>&) {});
+    node.addOutput("old", std::unique_ptr<OutputBase>(new Output<int>()));
+    node.addNode("child", std::unique_ptr<NodeBase>(new NodeBase()));
+    node.body().rebuild();
+    ASSERT_EQ(node.inputs().size(), 2u);
+    ASSERT_EQ(node.outputs().size(), 2u);
+    EXPECT_TRUE(node.nodes().empty());
+    EXPECT_EQ(node.input("pointcloud")->typeName(), "zb::types::Matrix<zb::types::Point3d<float>, 1>");
+    EXPECT_EQ(node.input("planepoints")->typeName(), "vector<zb::types::Point2d<float>>");
+    EXPECT_EQ(node.output("planeParams")->typeName(), "array<double, 4>");
+    EXPECT_EQ(node.output("planeTransform")->typeName(), "zb::types::Mat<double, 4, 4>");
+
+    // A cloud held before a second rebuild serves the first list after it.
+    node.input("pointcloud")->receive(Message<Cloud>::create(5, inclinedCloud(8, 8, 0.0, 0.0, 1000.0)));
+    node.body().rebuild();
+    NodeBase sink;
+    int received = 0;
+    createInput<Params>(sink, "in", [&](const std::shared_ptr<Message<Params>>&) { ++received; });
+    connect(node, "planeParams", sink, "in");
+    node.input("planepoints")->receive(Message<Points>::create(6, spread(8, 8, 3)));
+    EXPECT_EQ(received, 1);
+}
+
+TEST(EstimatePlane, InclinedPlane)
+{
+    Rig rig;
+    const Cloud cloud = inclinedCloud(20, 30, 0.3, -0.2, 1500.0);
+    rig.sendCloud(cloud, 111);
+    rig.sendPoints(spread(20, 30, 4), 222);
+    ASSERT_EQ(rig.params.size(), 1u);
+    ASSERT_EQ(rig.transforms.size(), 1u);
+    EXPECT_EQ(rig.params[0]->timestamp(), 111);
+    EXPECT_EQ(rig.transforms[0]->timestamp(), 222);
+
+    const Params p = rig.params[0]->m_data;
+    EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 1.0, 1e-12);
+    EXPECT_LE(p[3], 0.0);
+    for (std::size_t r = 0; r < 20; ++r) {
+        for (std::size_t c = 0; c < 30; ++c) {
+            const Point3d<float> q = cloud(r, c);
+            EXPECT_NEAR(p[0] * q.x + p[1] * q.y + p[2] * q.z, p[3], 1e-2) << r << ", " << c;
+        }
+    }
+    expectTransformOf(rig.transforms[0]->m_data, p, 1e-9);
+}
+
+TEST(EstimatePlane, OutliersAreLeftOutAndTheFitIsRepeatable)
+{
+    Cloud cloud = inclinedCloud(10, 10, -0.1, 0.4, 2000.0);
+    cloud(2, 3).z += 900.0f;
+    cloud(7, 7).z -= 1200.0f;
+    cloud(5, 1) = Point3d<float>{500.0f, 500.0f, 200.0f};
+    Rig rig;
+    rig.sendCloud(cloud);
+    rig.sendPoints(spread(10, 10, 1));
+    rig.sendPoints(spread(10, 10, 1));
+    ASSERT_EQ(rig.params.size(), 2u);
+    const Params p = rig.params[0]->m_data;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p[i], rig.params[1]->m_data[i]) << "value " << i;
+    }
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(rig.transforms[0]->m_data[i], rig.transforms[1]->m_data[i]) << "entry " << i;
+    }
+    // The true plane, not one tilted towards the outliers.
+    const Point3d<float> q = inclinedCloud(10, 10, -0.1, 0.4, 2000.0)(9, 0);
+    EXPECT_NEAR(p[0] * q.x + p[1] * q.y + p[2] * q.z, p[3], 1.0);
+}
+
+TEST(EstimatePlane, MostInliersWinOverAnyPlaneThroughTheOddPoint)
+{
+    // Four points on z = 2000 and one above them: only the plane z = 2000 has four inliers.
+    Cloud cloud(1, 5);
+    cloud(0, 0) = {0, 0, 2000};
+    cloud(0, 1) = {1000, 0, 2000};
+    cloud(0, 2) = {0, 1000, 2000};
+    cloud(0, 3) = {1000, 1000, 2000};
+    cloud(0, 4) = {500, 500, 2500};
+    Rig rig;
+    rig.sendCloud(cloud);
+    rig.sendPoints(Points{{0.1f, 0.5f}, {0.3f, 0.5f}, {0.5f, 0.5f}, {0.7f, 0.5f}, {0.9f, 0.5f}});
+    ASSERT_EQ(rig.params.size(), 1u);
+    const Params p = rig.params[0]->m_data;
+    EXPECT_EQ(p[0], 0.0);
+    EXPECT_EQ(p[1], 0.0);
+    EXPECT_EQ(p[2], -1.0);
+    EXPECT_EQ(p[3], -2000.0);
+    // A normal along the optical axis has no axis to turn about; half a turn about x turns +Z onto
+    // it, and the foot of the perpendicular is the plane's point on the axis.
+    ASSERT_EQ(rig.transforms.size(), 1u);
+    const Transform expected{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 2000, 0, 0, 0, 1};
+    EXPECT_EQ(rig.transforms[0]->m_data, expected);
+}
+
+TEST(EstimatePlane, HeldMessagesAndWhatTriggersAFit)
+{
+    Rig rig;
+    const Cloud cloud = inclinedCloud(8, 8, 0.0, 0.1, 900.0);
+    rig.sendPoints(spread(8, 8, 2));
+    EXPECT_TRUE(rig.params.empty()) << "no cloud yet";
+    rig.sendCloud(cloud);
+    EXPECT_TRUE(rig.params.empty()) << "a cloud alone sends nothing, nor reprocesses the held list";
+    rig.sendPoints(spread(8, 8, 2));
+    EXPECT_EQ(rig.params.size(), 1u);
+    EXPECT_EQ(rig.transforms.size(), 1u);
+}
+
+TEST(EstimatePlane, FailuresArePrintedAndNothingIsSent)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Cloud withHoles = inclinedCloud(4, 4, 0.0, 0.0, 1000.0);
+    withHoles(0, 0) = withHoles(0, 1) = withHoles(0, 2) = withHoles(0, 3) = Point3d<float>{nan, nan, nan};
+    struct Case {
+        const char* name;
+        Cloud cloud;
+        Points points;
+        std::string message;
+    } const cases[] = {
+        {"two points", inclinedCloud(4, 4, 0, 0, 1000), Points{{0.1f, 0.1f}, {0.6f, 0.6f}},
+         "At least 3 points are necessary to compute a plane."},
+        {"past the storage", inclinedCloud(4, 4, 0, 0, 1000), Points{{0.1f, 0.1f}, {0.6f, 0.6f}, {0.5f, 1.0f}},
+         "Index exceeds Matrix dimensions."},
+        {"negative fraction", inclinedCloud(4, 4, 0, 0, 1000), Points{{0.1f, 0.1f}, {0.6f, 0.6f}, {-2.0f, 0.5f}},
+         "Index exceeds Matrix dimensions."},
+        {"NaN fraction", inclinedCloud(4, 4, 0, 0, 1000), Points{{0.1f, 0.1f}, {0.6f, 0.6f}, {nan, 0.5f}},
+         "Index exceeds Matrix dimensions."},
+        {"one pixel", inclinedCloud(4, 4, 0, 0, 1000), Points{{0.1f, 0.1f}, {0.1f, 0.1f}, {0.2f, 0.2f}, {0.05f, 0.05f}},
+         "The plane points coincide or lie on one line: they do not define a plane."},
+        {"no distances", withHoles, Points{{0.1f, 0.1f}, {0.3f, 0.1f}, {0.6f, 0.1f}, {0.9f, 0.1f}},
+         "No plane fits the plane points: every sample meets a point without a distance."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.sendCloud(c.cloud);
+        testing::StreamCapture capture;
+        rig.sendPoints(c.points);
+        EXPECT_EQ(capture.outLines(), std::vector<std::string>{kExceptionLine + c.message});
+        EXPECT_TRUE(rig.params.empty());
+        EXPECT_TRUE(rig.transforms.empty());
+    }
+}
+
+TEST(EstimatePlane, PointsWithoutDistanceDoNotSpoilTheFit)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Cloud cloud = inclinedCloud(6, 6, 0.2, 0.0, 1200.0);
+    cloud(1, 1) = cloud(3, 4) = Point3d<float>{nan, nan, nan};
+    Rig rig;
+    rig.sendCloud(cloud);
+    rig.sendPoints(spread(6, 6, 1));
+    ASSERT_EQ(rig.params.size(), 1u);
+    const Params p = rig.params[0]->m_data;
+    const Point3d<float> q = cloud(5, 5);
+    EXPECT_NEAR(p[0] * q.x + p[1] * q.y + p[2] * q.z, p[3], 1e-2);
+    expectTransformOf(rig.transforms[0]->m_data, p, 1e-9);
+}
+
+}  // namespace
+}  // namespace zb::calib
