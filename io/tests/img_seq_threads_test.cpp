@@ -234,9 +234,14 @@ TEST(ImgSeqThreadsTest, StopFinishesTheFileUnderWay) {
   TempDir dir;
   for (const char* name : {"10.png", "20.png"}) writeImage(dir / name);
   Rig rig(dir.path());
-  rig.sink->setPaused(true);
+  // Fed after the rig's sink: once the sink has the first image, the worker is in this send.
+  zb::NodeBase gateNode;
+  auto* gate = zb::createInput<Image>(gateNode, "in", [](const std::shared_ptr<zb::Message<Image>>&) {});
+  gate->setPaused(true);
+  rig.node.output("image")->connect(*gate);
   ASSERT_TRUE(rig.node.init());
   ASSERT_TRUE(rig.node.start());
+  ASSERT_TRUE(rig.waitForCount(1));
 
   std::mutex mutex;
   std::condition_variable stoppedChanged;
@@ -250,11 +255,11 @@ TEST(ImgSeqThreadsTest, StopFinishesTheFileUnderWay) {
     stoppedChanged.notify_all();
   });
   {
-    // The worker is held in the paused input, so stop cannot have returned.
+    // The worker is held in the paused input, so stop cannot return yet.
     std::unique_lock<std::mutex> lock(mutex);
     EXPECT_FALSE(stoppedChanged.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopped; }));
   }
-  rig.sink->setPaused(false);
+  gate->setPaused(false);
   stopper.join();
   EXPECT_EQ(rig.received(), (std::vector<std::int64_t>{10}));
 }
