@@ -1,5 +1,6 @@
 #include "calib/lut.h"
 
+#include "calib/matrix_checks.h"
 #include "calib/pixel_mapping.h"
 
 #include <cstddef>
@@ -11,6 +12,7 @@ zb::types::Matrix<zb::types::Point2d<double>, 1> makeLut(const zb::types::Matrix
                                                          const Camera& from, const Camera& to)
 {
     using Table = zb::types::Matrix<zb::types::Point2d<double>, 1>;
+    detail::requireInside(pixels);
     const detail::Pose<double> fromPose(from.extrinsic());
     const detail::Pose<double> toPose(to.extrinsic());
 

@@ -1,5 +1,6 @@
 #include "calib/pointcloud.h"
 
+#include "calib/matrix_checks.h"
 #include "calib/projection_model.h"
 
 #include <boost/variant/static_visitor.hpp>
@@ -124,6 +125,8 @@ zb::types::Matrix<zb::types::Point3d<float>, 1> calcPointcloud(const zb::types::
     if (rays.rows() != distance.rows() || rays.cols() != distance.cols()) {
         throw std::invalid_argument("Matrix size does not match.");
     }
+    detail::requireInside(rays);
+    detail::requireInside(distance);
 
     // One pass of the product of ray and distance with the missing points folded in, rather than
     // a product followed by a masked fill: what it gives is the same, point for point, and a frame

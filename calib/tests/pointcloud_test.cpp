@@ -6,6 +6,7 @@
 
 #include <boost/variant/get.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
@@ -35,6 +36,22 @@ struct TestAccess<StridedView> {
                 m(r, c) = dense(r, c);
             }
         }
+        return m;
+    }
+
+    // A header that claims more rows than its buffer holds.
+    template <typename T>
+    static types::Matrix<T, 1> truncated(std::size_t rows, std::size_t cols, bool continuous)
+    {
+        types::Matrix<T, 1> m;
+        m.m_rows = rows;
+        m.m_cols = cols;
+        m.m_strideX = 1;
+        m.m_strideY = cols;
+        m.m_offset = 0;
+        m.m_continuous = continuous;
+        m.m_buffer = typename types::Matrix<T, 1>::BufferType(cols);
+        std::fill_n(m.m_buffer.data(), cols, T());
         return m;
     }
 };
@@ -243,6 +260,26 @@ TEST(Pointcloud, StridedDistanceImageGivesTheSameCloud)
                 EXPECT_EQ(a(r, c).z, b(r, c).z);
             }
         }
+    }
+}
+
+TEST(Pointcloud, MatricesShorterThanTheirSizeAreRefused)
+{
+    const Intrinsic intrinsic(ProjectionModelType::Perspective, 4, 3, 1.5, 1.5);
+    for (bool continuous : {true, false}) {
+        SCOPED_TRACE(continuous ? "continuous" : "strided");
+        const auto expectRefused = [](auto&& call) {
+            try {
+                call();
+                ADD_FAILURE() << "no exception";
+            } catch (const std::out_of_range& e) {
+                EXPECT_EQ(std::string(e.what()), "Index exceeds Matrix dimensions.");
+            }
+        };
+        const Distance shortDistance = TestAccess<StridedView>::truncated<uint16_t>(3, 4, continuous);
+        expectRefused([&] { calcPointcloud(shortDistance, intrinsic); });
+        Cloud shortRays = TestAccess<StridedView>::truncated<Point3d<float>>(3, 4, continuous);
+        expectRefused([&] { calcPointcloud(Distance(3, 4, 100), intrinsic, shortRays); });
     }
 }
 

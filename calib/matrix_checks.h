@@ -1,0 +1,42 @@
+#pragma once
+
+// Checks for the element-wise walks of the calibration library. A matrix's own checks guard where
+// a row starts, not where it ends, so a walk over a row of a matrix whose buffer is shorter than
+// its header claims would read past the buffer; these refuse such a matrix before the walk.
+
+#include "framework/matrix.h"
+
+#include <cstddef>
+#include <stdexcept>
+
+namespace zb {
+namespace calib {
+namespace detail {
+
+// Throws std::out_of_range ("Index exceeds Matrix dimensions.") unless every element of every row
+// lies inside the buffer.
+template <typename T, int C>
+void requireInside(const zb::types::Matrix<T, C>& m)
+{
+    if (m.rows() == 0 || m.cols() == 0) {
+        return;
+    }
+    if (m.continuous()) {
+        // Walked as one run of rows·cols elements from the offset.
+        std::size_t count = 0;
+        std::size_t end = 0;
+        if (__builtin_mul_overflow(m.rows(), m.cols(), &count) || __builtin_mul_overflow(count, std::size_t(C), &count)
+            || __builtin_add_overflow(m.offset(), count, &end) || end > m.buffer().size()) {
+            throw std::out_of_range("Index exceeds Matrix dimensions.");
+        }
+        return;
+    }
+    for (std::size_t r = 0; r < m.rows(); ++r) {
+        // The last element of the row is its farthest; its access checks all its channels.
+        (void)m(r, m.cols() - 1);
+    }
+}
+
+}  // namespace detail
+}  // namespace calib
+}  // namespace zb
