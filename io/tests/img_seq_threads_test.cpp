@@ -24,13 +24,6 @@
 #include "io/tests/temp_dir.h"
 #include "testing/stream_capture.h"
 
-#if defined(__SANITIZE_THREAD__)
-// OpenCV's image codecs register GDAL's drivers on their first use, and GDAL takes two of its own
-// mutexes in both orders while doing so, on one thread. Only reports wholly inside GDAL are
-// silenced, for every test of this program; the kit's own locks are still checked.
-extern "C" const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
-#endif
-
 namespace {
 
 using zb::io::testing::TempDir;
