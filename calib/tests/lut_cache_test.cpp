@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/variant/get.hpp>
+
 #include <cmath>
 #include <functional>
 #include <stdexcept>
