@@ -7,6 +7,7 @@
 #include "framework/matrix.h"
 
 #include <cstddef>
+#include <limits>
 #include <stdexcept>
 
 namespace zb {
@@ -23,17 +24,14 @@ void requireInside(const zb::types::Matrix<T, C>& m)
     }
     if (m.continuous()) {
         // Walked as one run of rows·cols elements from the offset.
-        std::size_t count = 0;
-        std::size_t end = 0;
-        if (__builtin_mul_overflow(m.rows(), m.cols(), &count) || __builtin_mul_overflow(count, std::size_t(C), &count)
-            || __builtin_add_overflow(m.offset(), count, &end) || end > m.buffer().size()) {
+        if (m.rows() > std::numeric_limits<std::size_t>::max() / m.cols()) {
             throw std::out_of_range("Index exceeds Matrix dimensions.");
         }
+        m.rowSpan(0, m.rows() * m.cols());
         return;
     }
     for (std::size_t r = 0; r < m.rows(); ++r) {
-        // The last element of the row is its farthest; its access checks all its channels.
-        (void)m(r, m.cols() - 1);
+        m.rowSpan(r, m.cols());
     }
 }
 
