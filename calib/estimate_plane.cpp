@@ -125,19 +125,11 @@ Point sampleAt(const EstimatePlane::PointCloud& cloud, const zb::types::Point2d<
 {
     std::size_t column = 0;
     std::size_t row = 0;
-    std::size_t index = 0;
-    std::size_t rowOffset = 0;
-    std::size_t columnOffset = 0;
-    const bool valid = toIndex(fraction.x * static_cast<float>(cloud.cols()), column)
-        && toIndex(fraction.y * static_cast<float>(cloud.rows()), row)
-        && !__builtin_mul_overflow(row, cloud.strideY(), &rowOffset)
-        && !__builtin_mul_overflow(column, cloud.strideX(), &columnOffset)
-        && !__builtin_add_overflow(cloud.offset(), rowOffset, &index)
-        && !__builtin_add_overflow(index, columnOffset, &index);
-    if (!valid || index >= cloud.buffer().size()) {
+    if (!toIndex(fraction.x * static_cast<float>(cloud.cols()), column)
+        || !toIndex(fraction.y * static_cast<float>(cloud.rows()), row)) {
         throw std::out_of_range("Index exceeds Matrix dimensions.");
     }
-    const zb::types::Point3d<float>& p = cloud.buffer().data()[index];
+    const zb::types::Point3d<float>& p = cloud(row, column);  // the element check guards the buffer
     return {p.x, p.y, p.z};
 }
 

@@ -252,19 +252,22 @@ private:
         return rows * perRow;
     }
 
-    std::size_t rowStart(std::size_t r) const
+    // base + k·stride, or the error when it would lie beyond `limit` (checked without wrapping,
+    // so an index however large cannot come round to a place inside the buffer).
+    static std::size_t step(std::size_t base, std::size_t k, std::size_t stride, std::size_t limit)
     {
-        const std::size_t start = m_offset + r * m_strideY;
-        if (start > m_buffer.size()) {
+        if (base > limit || (stride != 0 && k > (limit - base) / stride)) {
             throw std::out_of_range(detail::kIndexError);
         }
-        return start;
+        return base + k * stride;
     }
+
+    std::size_t rowStart(std::size_t r) const { return step(m_offset, r, m_strideY, m_buffer.size()); }
 
     std::size_t elementIndex(std::size_t r, std::size_t c) const
     {
-        const std::size_t index = m_offset + r * m_strideY + c * m_strideX;
-        if (index > m_buffer.size() || m_buffer.size() - index < static_cast<std::size_t>(C)) {
+        const std::size_t index = step(rowStart(r), c, m_strideX, m_buffer.size());
+        if (m_buffer.size() - index < static_cast<std::size_t>(C)) {
             throw std::out_of_range(detail::kIndexError);
         }
         return index;
