@@ -111,7 +111,7 @@ const std::vector<Pair> kPairs = {
 // Keeps each run's time per iteration so that the pairs' ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
