@@ -44,22 +44,21 @@ QtApplication::QtApplication()
 
 // The library never closes a window, so at the end of the process they are all still open,
 // each with a render thread that uses Qt's own process-wide objects. Those are destroyed at exit
-// in the reverse order of their creation, most of them after this singleton was made, so a
-// teardown from the singleton's destructor runs over destroyed Qt state and crashes. The
-// teardown therefore runs from an exit handler that run() registers once the event loop has
-// run, that is after the Qt state it needs exists; it deletes the windows first (which stops
-// their render threads in order, and takes the objects under each window along), then the
-// application. A process that never ran the loop, or that ends on another thread than the GUI
-// thread, leaves them all to the end of the process, still reachable from Qt's window list.
+// in the reverse order of their creation, most of them after this singleton was made, so
+// deleting windows or the application from the singleton's destructor runs over destroyed Qt
+// state and crashes. The windows are therefore deleted from an exit handler that run()
+// registers once the event loop has run, that is after the Qt state they need exists; that
+// stops their render threads in order and takes the objects under each window along. The
+// application object itself is left to the end of the process: deleting it unloads the GL
+// driver under whatever the driver still holds, and nothing runs after it anyway. A process
+// that never ran the loop, or that ends on another thread than the GUI thread, leaves the
+// windows too, still reachable from Qt's window list.
 QtApplication::~QtApplication() = default;
 
-void QtApplication::shutdown() {
+void QtApplication::closeWindows() {
   if (!app || QThread::currentThread() != app->thread()) return;
   const auto windows = QGuiApplication::topLevelWindows();
   for (QWindow* window : windows) delete window;
-  delete app;
-  app = nullptr;
-  windowManager = nullptr;
 }
 
 QtWindow* QtApplication::createWindow(std::string url) {
@@ -69,7 +68,7 @@ QtWindow* QtApplication::createWindow(std::string url) {
 
 void QtApplication::run() {
   app->exec();
-  static const bool exitHandlerRegistered = (std::atexit([] { instance().shutdown(); }) == 0);
+  static const bool exitHandlerRegistered = (std::atexit([] { instance().closeWindows(); }) == 0);
   (void)exitHandlerRegistered;
 }
 

@@ -8,7 +8,8 @@
 // it must not be called from a thread that the GUI thread is waiting for.
 //
 // Windows are never closed or deleted by the library; they live until the process ends. The
-// library creates the process's only Qt application object: a host must not create another.
+// library creates the process's only Qt application object, which lives until the process
+// ends: a host must not create another.
 #include <string>
 
 #include "ui/export.h"
@@ -41,7 +42,7 @@ public:
 private:
   QtApplication();
   ~QtApplication();
-  void shutdown();
+  void closeWindows();
 
   QGuiApplication* app;
   QtWindowManager* windowManager;

@@ -186,6 +186,11 @@ TEST_F(View3dTest, PosesAloneArePassedOnAtOnce) {
   for (QObject* o : sceneRoot(window)->findChildren<QObject*>())
     skeletons += o->metaObject()->indexOfProperty("smalltoe_r") >= 0;
   EXPECT_EQ(skeletons, 2);
+  // Deleting a 3-D window at exit while it shows skeletons crashes inside Qt 3D; not solved yet.
+  std::thread clearer([&] { send("poses", Poses{}); });
+  clearer.join();
+  settle();
+  EXPECT_EQ(poseModel->rowCount(), 0);
 }
 
 TEST_F(View3dTest, UpdatesOnlyWhenEveryEnabledStreamHoldsAMessage) {
