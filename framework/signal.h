@@ -16,7 +16,7 @@ using Connection = boost::signals2::connection;
 using ScopedConnection = boost::signals2::scoped_connection;
 
 // A signal without arguments. Connected functions run on the emitting thread, in the order of
-// connection, before emit returns.
+// connection, before notify returns.
 class ZB_CORE_API Signal {
 public:
   Signal();
@@ -25,7 +25,7 @@ public:
   Signal& operator=(const Signal&) = delete;
 
   Connection connect(const std::function<void()>& slot);
-  void emit();
+  void notify();
   std::size_t connectionCount() const;
 
 private:

@@ -81,9 +81,9 @@ public:
   void fromString(const std::string& text) override { set(detail::valueFromText<T>(text)); }
 
   Connection onValueAboutToChange(const std::function<void()>& f) override { return m_aboutToChange.connect(f); }
-  void notifyAboutToChange() override { m_aboutToChange.emit(); }
+  void notifyAboutToChange() override { m_aboutToChange.notify(); }
   Connection onValueChanged(const std::function<void()>& f) override { return m_changed.connect(f); }
-  void notifyChanged() override { m_changed.emit(); }
+  void notifyChanged() override { m_changed.notify(); }
 
   // Calls the setter only when the value differs from the current one; a NaN always differs.
   virtual void set(const T& value) {

@@ -13,7 +13,7 @@ Signal::~Signal() = default;
 
 Connection Signal::connect(const std::function<void()>& slot) { return m_impl->signal.connect(slot); }
 
-void Signal::emit() { m_impl->signal(); }
+void Signal::notify() { m_impl->signal(); }
 
 std::size_t Signal::connectionCount() const { return m_impl->signal.num_slots(); }
 
