@@ -138,7 +138,8 @@ void BM_FisheyeInitMap(benchmark::State& state)
     for (auto _ : state) {
         cv::Mat map1;
         cv::Mat map2;
-        cv::fisheye::initUndistortRectifyMap(k, d, cv::Matx33d::eye(), p, cv::Size(kWidth, kHeight), CV_32F, map1, map2);
+        cv::fisheye::initUndistortRectifyMap(k, d, cv::Matx33d::eye(), p, cv::Size(kWidth, kHeight), CV_32F, map1,
+                                             map2);
         benchmark::DoNotOptimize(map1.data);
     }
     perPixel(state);

@@ -204,10 +204,8 @@ private:
 void registerAll()
 {
     const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
-        {"Kit/calcPointcloud/keptRays", BM_KitKeptRays},
-        {"Baseline/plainLoop/keptRays", BM_PlainLoop},
-        {"Baseline/bareOpenCv/keptRays", BM_BareOpenCv},
-        {"Kit/calcPointcloud/freshRays", BM_KitFreshRays},
+        {"Kit/calcPointcloud/keptRays", BM_KitKeptRays},         {"Baseline/plainLoop/keptRays", BM_PlainLoop},
+        {"Baseline/bareOpenCv/keptRays", BM_BareOpenCv},         {"Kit/calcPointcloud/freshRays", BM_KitFreshRays},
         {"Baseline/plainLoop/freshRays", BM_PlainReprojectLoop},
     };
     for (const auto& run : runs) {

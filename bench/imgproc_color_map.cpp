@@ -16,56 +16,64 @@ using Color = zb::types::Matrix<zb::uint8, 3>;
 constexpr int kRows = 720;
 constexpr int kCols = 1280;
 
-Depth scene() {
-  Depth depth(kRows, kCols);
-  cv::randu(zb::types::toCvMat(depth), 500, 8000);
-  return depth;
+Depth scene()
+{
+    Depth depth(kRows, kCols);
+    cv::randu(zb::types::toCvMat(depth), 500, 8000);
+    return depth;
 }
 
-void BM_ColorMapNode(benchmark::State& state) {
-  zb::Node<zb::imgproc::ColorMap<zb::uint16>> node;
-  node.body().setRange({500, 8000});
-  zb::NodeBase sinkNode;
-  std::shared_ptr<zb::Message<Color>> last;
-  auto* sink = zb::createInput<Color>(sinkNode, "in", [&](const std::shared_ptr<zb::Message<Color>>& m) { last = m; });
-  node.output("dst")->connect(*sink);
-  const Depth depth = scene();
-  zb::InputBase* src = node.input("src");
-  for (auto _ : state) {
-    src->receive(zb::Message<Depth>::create(0, depth));
-    last.reset();  // as a display would drop the frame it has shown
-  }
+void BM_ColorMapNode(benchmark::State& state)
+{
+    zb::Node<zb::imgproc::ColorMap<zb::uint16>> node;
+    node.body().setRange({500, 8000});
+    zb::NodeBase sinkNode;
+    std::shared_ptr<zb::Message<Color>> last;
+    auto* sink =
+        zb::createInput<Color>(sinkNode, "in", [&](const std::shared_ptr<zb::Message<Color>>& m) { last = m; });
+    node.output("dst")->connect(*sink);
+    const Depth depth = scene();
+    zb::InputBase* src = node.input("src");
+    for (auto _ : state) {
+        src->receive(zb::Message<Depth>::create(0, depth));
+        last.reset();  // as a display would drop the frame it has shown
+    }
 }
 BENCHMARK(BM_ColorMapNode)->Unit(benchmark::kMicrosecond);
 
-void BM_BareOpenCv(benchmark::State& state) {
-  const Depth depth = scene();
-  const cv::Mat src = zb::types::toCvMat(depth);
-  cv::Mat color(kRows, kCols, CV_8UC3);
-  const double alpha = 255.0 / (8000 - 500);
-  for (auto _ : state) {
-    cv::Mat gray;
-    src.convertTo(gray, CV_8U, alpha, -500 * alpha);
-    cv::applyColorMap(gray, color, cv::COLORMAP_JET);
-    benchmark::DoNotOptimize(color.data);
-  }
+void BM_BareOpenCv(benchmark::State& state)
+{
+    const Depth depth = scene();
+    const cv::Mat src = zb::types::toCvMat(depth);
+    cv::Mat color(kRows, kCols, CV_8UC3);
+    const double alpha = 255.0 / (8000 - 500);
+    for (auto _ : state) {
+        cv::Mat gray;
+        src.convertTo(gray, CV_8U, alpha, -500 * alpha);
+        cv::applyColorMap(gray, color, cv::COLORMAP_JET);
+        benchmark::DoNotOptimize(color.data);
+    }
 }
 BENCHMARK(BM_BareOpenCv)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  std::vector<double> times;
-  struct Collect : benchmark::ConsoleReporter {
-    explicit Collect(std::vector<double>& t) : times(t) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const auto& run : runs) times.push_back(run.GetAdjustedRealTime());
-      ConsoleReporter::ReportRuns(runs);
-    }
-    std::vector<double>& times;
-  } reporter(times);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (times.size() == 2) std::printf("node / bare OpenCV: %.3f\n", times[0] / times[1]);
-  benchmark::Shutdown();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    std::vector<double> times;
+    struct Collect : benchmark::ConsoleReporter {
+        explicit Collect(std::vector<double>& t) : times(t) {}
+        void ReportRuns(const std::vector<Run>& runs) override
+        {
+            for (const auto& run : runs)
+                times.push_back(run.GetAdjustedRealTime());
+            ConsoleReporter::ReportRuns(runs);
+        }
+        std::vector<double>& times;
+    } reporter(times);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (times.size() == 2)
+        std::printf("node / bare OpenCV: %.3f\n", times[0] / times[1]);
+    benchmark::Shutdown();
 }

@@ -63,8 +63,7 @@ const char* const kParseError = "File parse error.";
 template <typename T>
 pt::stream_translator<char, std::char_traits<char>, std::allocator<char>, T> classic()
 {
-    return pt::stream_translator<char, std::char_traits<char>, std::allocator<char>, T>(
-        std::locale::classic());
+    return pt::stream_translator<char, std::char_traits<char>, std::allocator<char>, T>(std::locale::classic());
 }
 
 // Counts as the classic locale reads them, except that a minus sign makes the text unreadable:
@@ -82,10 +81,7 @@ struct CountTranslator {
         }
         return classic<Count>().get_value(text);
     }
-    boost::optional<std::string> put_value(Count value) const
-    {
-        return classic<Count>().put_value(value);
-    }
+    boost::optional<std::string> put_value(Count value) const { return classic<Count>().put_value(value); }
 };
 
 template <typename T>
@@ -129,8 +125,7 @@ bool readFromTree(GenericRadialSymmetricProjection& model, const pt::ptree& tree
     const Count n = optional<Count>(tree, "no_k", 5);
     model.setNumParamsK(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const boost::optional<double> k =
-            tree.get_optional<double>(indexed('k', i), classic<double>());
+        const boost::optional<double> k = tree.get_optional<double>(indexed('k', i), classic<double>());
         if (!k) {
             return false;
         }
@@ -287,14 +282,8 @@ void saveToTree(const GenericAsymmetricProjection& model, pt::ptree& tree)
 // nothing.
 struct ModelParameterWriter : boost::static_visitor<void> {
     explicit ModelParameterWriter(pt::ptree& tree) : m_tree(tree) {}
-    void operator()(const EquiangularProjection& model) const
-    {
-        add<double>(m_tree, "k1", model.k());
-    }
-    void operator()(const GenericRadialSymmetricProjection& model) const
-    {
-        saveToTree(model, m_tree);
-    }
+    void operator()(const EquiangularProjection& model) const { add<double>(m_tree, "k1", model.k()); }
+    void operator()(const GenericRadialSymmetricProjection& model) const { saveToTree(model, m_tree); }
     void operator()(const GenericAsymmetricProjection& model) const { saveToTree(model, m_tree); }
     template <typename Parameterless>
     void operator()(const Parameterless&) const
@@ -343,8 +332,7 @@ void saveToTree(const Camera& camera, pt::ptree& tree)
 
 void writeFile(const std::string& path, const pt::ptree& root)
 {
-    pt::write_xml(path, root, std::locale::classic(),
-                  pt::xml_writer_make_settings<std::string>(' ', 4, "utf-8"));
+    pt::write_xml(path, root, std::locale::classic(), pt::xml_writer_make_settings<std::string>(' ', 4, "utf-8"));
 }
 
 }  // namespace

@@ -9,10 +9,7 @@ Camera::Camera() = default;
 
 Camera::Camera(const Camera& other) = default;
 
-Camera::Camera(Camera&& other)
-    : m_intrinsic(std::move(other.m_intrinsic)), m_extrinsic(std::move(other.m_extrinsic))
-{
-}
+Camera::Camera(Camera&& other) : m_intrinsic(std::move(other.m_intrinsic)), m_extrinsic(std::move(other.m_extrinsic)) {}
 
 Camera& Camera::operator=(Camera other)
 {

@@ -37,13 +37,31 @@ CameraModelConverter& CameraModelConverter::operator=(const CameraModelConverter
 
 CameraModelConverter::~CameraModelConverter() = default;
 
-Camera& CameraModelConverter::source() { return m_source; }
-const Camera& CameraModelConverter::source() const { return m_source; }
-void CameraModelConverter::setSource(Camera camera) { m_source = std::move(camera); }
+Camera& CameraModelConverter::source()
+{
+    return m_source;
+}
+const Camera& CameraModelConverter::source() const
+{
+    return m_source;
+}
+void CameraModelConverter::setSource(Camera camera)
+{
+    m_source = std::move(camera);
+}
 
-Camera& CameraModelConverter::destination() { return m_destination; }
-const Camera& CameraModelConverter::destination() const { return m_destination; }
-void CameraModelConverter::setDestination(Camera camera) { m_destination = std::move(camera); }
+Camera& CameraModelConverter::destination()
+{
+    return m_destination;
+}
+const Camera& CameraModelConverter::destination() const
+{
+    return m_destination;
+}
+void CameraModelConverter::setDestination(Camera camera)
+{
+    m_destination = std::move(camera);
+}
 
 zb::types::Point2d<float> CameraModelConverter::convert(const zb::types::Point2d<float>& pixel, float distance)
 {

@@ -45,12 +45,10 @@ inline bool operator!=(const EquiangularProjection& a, const EquiangularProjecti
     return !(a == b);
 }
 
-ZB_CALIB_API zb::types::Point2d<float> project(const EquiangularProjection& model,
-                                               const zb::types::Point3d<float>& p);
+ZB_CALIB_API zb::types::Point2d<float> project(const EquiangularProjection& model, const zb::types::Point3d<float>& p);
 ZB_CALIB_API zb::types::Point2d<double> project(const EquiangularProjection& model,
                                                 const zb::types::Point3d<double>& p);
-ZB_CALIB_API zb::types::Polar<float> project(const EquiangularProjection& model,
-                                             const zb::types::Spherical<float>& s);
+ZB_CALIB_API zb::types::Polar<float> project(const EquiangularProjection& model, const zb::types::Spherical<float>& s);
 ZB_CALIB_API zb::types::Polar<double> project(const EquiangularProjection& model,
                                               const zb::types::Spherical<double>& s);
 ZB_CALIB_API zb::types::Point3d<float> reproject(const EquiangularProjection& model,

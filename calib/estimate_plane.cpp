@@ -125,8 +125,8 @@ Point sampleAt(const EstimatePlane::PointCloud& cloud, const zb::types::Point2d<
 {
     std::size_t column = 0;
     std::size_t row = 0;
-    if (!toIndex(fraction.x * static_cast<float>(cloud.cols()), column)
-        || !toIndex(fraction.y * static_cast<float>(cloud.rows()), row)) {
+    if (!toIndex(fraction.x * static_cast<float>(cloud.cols()), column) ||
+        !toIndex(fraction.y * static_cast<float>(cloud.rows()), row)) {
         throw std::out_of_range("Index exceeds Matrix dimensions.");
     }
     const zb::types::Point3d<float>& p = cloud(row, column);  // the element check guards the buffer
@@ -174,22 +174,16 @@ EstimatePlane::PlaneTransform planeTransform(const std::array<double, 4>& plane)
 }  // namespace
 
 EstimatePlane::EstimatePlane(zb::NodeBase& node)
-    : m_timestampFromPointcloud(false),
-      m_node(&node),
-      m_planeParamsOutput(nullptr),
-      m_planeTransformOutput(nullptr)
+    : m_timestampFromPointcloud(false), m_node(&node), m_planeParamsOutput(nullptr), m_planeTransformOutput(nullptr)
 {
 }
 
 EstimatePlane::EstimatePlane(const EstimatePlane& other) = default;
 
 EstimatePlane::EstimatePlane(EstimatePlane&& other)
-    : m_timestampFromPointcloud(other.m_timestampFromPointcloud),
-      m_node(other.m_node),
-      m_pointcloud(std::move(other.m_pointcloud)),
-      m_planePoints(std::move(other.m_planePoints)),
-      m_planeParamsOutput(other.m_planeParamsOutput),
-      m_planeTransformOutput(other.m_planeTransformOutput)
+    : m_timestampFromPointcloud(other.m_timestampFromPointcloud), m_node(other.m_node),
+      m_pointcloud(std::move(other.m_pointcloud)), m_planePoints(std::move(other.m_planePoints)),
+      m_planeParamsOutput(other.m_planeParamsOutput), m_planeTransformOutput(other.m_planeTransformOutput)
 {
 }
 

@@ -19,10 +19,7 @@ using namespace zb::types;
 // Trigonometric values of the azimuth that the Fourier series use; 2·phi is formed as phi + phi.
 template <typename T>
 struct Azimuth {
-    explicit Azimuth(T phi)
-        : c(std::cos(phi)), s(std::sin(phi)), c2(std::cos(phi + phi)), s2(std::sin(phi + phi))
-    {
-    }
+    explicit Azimuth(T phi) : c(std::cos(phi)), s(std::sin(phi)), c2(std::cos(phi + phi)), s2(std::sin(phi + phi)) {}
     T c;
     T s;
     T c2;
@@ -111,10 +108,10 @@ Polar<T> projectSpherical(const GenericAsymmetricProjection& model, const Spheri
     auto fourier = [&](double b0, double b1, double b2, double b3) {
         return b0 * toDouble(az.c) + b1 * toDouble(az.s) + b2 * toDouble(az.c2) + b3 * toDouble(az.s2);
     };
-    const double dr = poly(model.j(0), model.j(1), model.j(2))
-        * fourier(model.m(0), model.m(1), model.m(2), model.m(3));
-    const double dt = poly(model.i(0), model.i(1), model.i(2))
-        * fourier(model.l(0), model.l(1), model.l(2), model.l(3));
+    const double dr =
+        poly(model.j(0), model.j(1), model.j(2)) * fourier(model.m(0), model.m(1), model.m(2), model.m(3));
+    const double dt =
+        poly(model.i(0), model.i(1), model.i(2)) * fourier(model.l(0), model.l(1), model.l(2), model.l(3));
     const double du = dr * toDouble(az.c) - dt * toDouble(az.s);
     const double dv = dr * toDouble(az.s) + dt * toDouble(az.c);
     const T u = static_cast<T>(toDouble(base.r * std::cos(base.phi)) + du);
@@ -220,11 +217,10 @@ bool sameList(std::size_t na, std::size_t nb, double (GenericAsymmetricProjectio
 bool operator==(const GenericAsymmetricProjection& a, const GenericAsymmetricProjection& b)
 {
     using G = GenericAsymmetricProjection;
-    return a.radSymProjection() == b.radSymProjection()
-        && sameList(a.numParamsI(), b.numParamsI(), &G::i, a, b)
-        && sameList(a.numParamsJ(), b.numParamsJ(), &G::j, a, b)
-        && sameList(a.numParamsL(), b.numParamsL(), &G::l, a, b)
-        && sameList(a.numParamsM(), b.numParamsM(), &G::m, a, b);
+    return a.radSymProjection() == b.radSymProjection() && sameList(a.numParamsI(), b.numParamsI(), &G::i, a, b) &&
+           sameList(a.numParamsJ(), b.numParamsJ(), &G::j, a, b) &&
+           sameList(a.numParamsL(), b.numParamsL(), &G::l, a, b) &&
+           sameList(a.numParamsM(), b.numParamsM(), &G::m, a, b);
 }
 
 Point2d<float> project(const GenericAsymmetricProjection& model, const Point3d<float>& p)

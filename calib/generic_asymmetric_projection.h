@@ -64,8 +64,7 @@ private:
 };
 
 // Equal radial parts and exactly equal i, j, l and m; a NaN anywhere makes models unequal.
-ZB_CALIB_API bool operator==(const GenericAsymmetricProjection& a,
-                             const GenericAsymmetricProjection& b);
+ZB_CALIB_API bool operator==(const GenericAsymmetricProjection& a, const GenericAsymmetricProjection& b);
 inline bool operator!=(const GenericAsymmetricProjection& a, const GenericAsymmetricProjection& b)
 {
     return !(a == b);

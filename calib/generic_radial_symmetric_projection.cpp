@@ -32,9 +32,8 @@ T oddPolynomial(const GenericRadialSymmetricProjection& model, T theta)
 {
     T rho = T(0);
     for (std::size_t i = 0; i < model.numParamsK(); ++i) {
-        rho = static_cast<T>(static_cast<double>(rho)
-                             + std::pow(static_cast<double>(theta), static_cast<double>(2 * i + 1))
-                                 * model.k(i));
+        rho = static_cast<T>(static_cast<double>(rho) +
+                             std::pow(static_cast<double>(theta), static_cast<double>(2 * i + 1)) * model.k(i));
     }
     return rho;
 }

@@ -46,8 +46,7 @@ private:
 };
 
 // Same count and exactly equal coefficients; a NaN coefficient makes models unequal.
-inline bool operator==(const GenericRadialSymmetricProjection& a,
-                       const GenericRadialSymmetricProjection& b)
+inline bool operator==(const GenericRadialSymmetricProjection& a, const GenericRadialSymmetricProjection& b)
 {
     if (a.numParamsK() != b.numParamsK()) {
         return false;
@@ -59,8 +58,7 @@ inline bool operator==(const GenericRadialSymmetricProjection& a,
     }
     return true;
 }
-inline bool operator!=(const GenericRadialSymmetricProjection& a,
-                       const GenericRadialSymmetricProjection& b)
+inline bool operator!=(const GenericRadialSymmetricProjection& a, const GenericRadialSymmetricProjection& b)
 {
     return !(a == b);
 }

@@ -27,17 +27,10 @@ types::Spherical<double> edge(double phi, double theta)
 
 }  // namespace
 
-Intrinsic::Intrinsic(ProjectionModelType type, std::size_t imageWidth, std::size_t imageHeight,
-                     double hFov, double vFov)
-    : m_projectionModel(type),
-      m_imageWidth(imageWidth),
-      m_imageHeight(imageHeight),
-      m_fx(0.0),
-      m_fy(0.0),
-      m_cx(0.0),
-      m_cy(0.0),
-      m_skew(0.0),
-      m_thetaMax(0.0)
+Intrinsic::Intrinsic(ProjectionModelType type, std::size_t imageWidth, std::size_t imageHeight, double hFov,
+                     double vFov)
+    : m_projectionModel(type), m_imageWidth(imageWidth), m_imageHeight(imageHeight), m_fx(0.0), m_fy(0.0), m_cx(0.0),
+      m_cy(0.0), m_skew(0.0), m_thetaMax(0.0)
 {
     setHFov(hFov);
     setVFov(vFov);
@@ -46,15 +39,9 @@ Intrinsic::Intrinsic(ProjectionModelType type, std::size_t imageWidth, std::size
 Intrinsic::Intrinsic(const Intrinsic& other) = default;
 
 Intrinsic::Intrinsic(Intrinsic&& other)
-    : m_projectionModel(other.m_projectionModel),
-      m_imageWidth(take(other.m_imageWidth)),
-      m_imageHeight(take(other.m_imageHeight)),
-      m_fx(take(other.m_fx)),
-      m_fy(take(other.m_fy)),
-      m_cx(take(other.m_cx)),
-      m_cy(take(other.m_cy)),
-      m_skew(take(other.m_skew)),
-      m_thetaMax(take(other.m_thetaMax))
+    : m_projectionModel(other.m_projectionModel), m_imageWidth(take(other.m_imageWidth)),
+      m_imageHeight(take(other.m_imageHeight)), m_fx(take(other.m_fx)), m_fy(take(other.m_fy)), m_cx(take(other.m_cx)),
+      m_cy(take(other.m_cy)), m_skew(take(other.m_skew)), m_thetaMax(take(other.m_thetaMax))
 {
     other.m_projectionModel = ProjectionModel(ProjectionModelType::Equiangular);
 }
@@ -192,10 +179,9 @@ void Intrinsic::setVFov(double vFov)
 
 bool operator==(const Intrinsic& a, const Intrinsic& b)
 {
-    return a.projectionModel() == b.projectionModel() && a.imageWidth() == b.imageWidth()
-        && a.imageHeight() == b.imageHeight() && a.fx() == b.fx() && a.fy() == b.fy()
-        && a.cx() == b.cx() && a.cy() == b.cy() && a.skew() == b.skew()
-        && a.thetaMax() == b.thetaMax();
+    return a.projectionModel() == b.projectionModel() && a.imageWidth() == b.imageWidth() &&
+           a.imageHeight() == b.imageHeight() && a.fx() == b.fx() && a.fy() == b.fy() && a.cx() == b.cx() &&
+           a.cy() == b.cy() && a.skew() == b.skew() && a.thetaMax() == b.thetaMax();
 }
 
 bool operator!=(const Intrinsic& a, const Intrinsic& b)

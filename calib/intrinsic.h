@@ -26,9 +26,8 @@ public:
 
     // The model constructed from type, the two sizes, skew 0, then setHFov(hFov) and
     // setVFov(vFov): by default an Equiangular 1024 by 1024 camera with 180-degree fields of view.
-    Intrinsic(ProjectionModelType type = ProjectionModelType::Equiangular,
-              std::size_t imageWidth = 1024, std::size_t imageHeight = 1024, double hFov = kPi,
-              double vFov = kPi);
+    Intrinsic(ProjectionModelType type = ProjectionModelType::Equiangular, std::size_t imageWidth = 1024,
+              std::size_t imageHeight = 1024, double hFov = kPi, double vFov = kPi);
     Intrinsic(const Intrinsic& other);
     // Leaves the source with an Equiangular model (k = 1) and every number 0.
     Intrinsic(Intrinsic&& other);

@@ -22,8 +22,8 @@
 namespace zb {
 namespace calib {
 
-ZB_CALIB_API zb::types::Matrix<zb::types::Point2d<double>, 1> makeLut(
-    const zb::types::Matrix<zb::types::Point2d<double>, 1>& pixels, const Camera& from, const Camera& to);
+ZB_CALIB_API zb::types::Matrix<zb::types::Point2d<double>, 1>
+makeLut(const zb::types::Matrix<zb::types::Point2d<double>, 1>& pixels, const Camera& from, const Camera& to);
 
 }  // namespace calib
 }  // namespace zb

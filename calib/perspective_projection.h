@@ -24,15 +24,19 @@ public:
     static std::string typeStr() { return "c_perspective"; }
 };
 
-inline bool operator==(const PerspectiveProjection&, const PerspectiveProjection&) { return true; }
-inline bool operator!=(const PerspectiveProjection&, const PerspectiveProjection&) { return false; }
+inline bool operator==(const PerspectiveProjection&, const PerspectiveProjection&)
+{
+    return true;
+}
+inline bool operator!=(const PerspectiveProjection&, const PerspectiveProjection&)
+{
+    return false;
+}
 
-ZB_CALIB_API zb::types::Point2d<float> project(const PerspectiveProjection& model,
-                                               const zb::types::Point3d<float>& p);
+ZB_CALIB_API zb::types::Point2d<float> project(const PerspectiveProjection& model, const zb::types::Point3d<float>& p);
 ZB_CALIB_API zb::types::Point2d<double> project(const PerspectiveProjection& model,
                                                 const zb::types::Point3d<double>& p);
-ZB_CALIB_API zb::types::Polar<float> project(const PerspectiveProjection& model,
-                                             const zb::types::Spherical<float>& s);
+ZB_CALIB_API zb::types::Polar<float> project(const PerspectiveProjection& model, const zb::types::Spherical<float>& s);
 ZB_CALIB_API zb::types::Polar<double> project(const PerspectiveProjection& model,
                                               const zb::types::Spherical<double>& s);
 ZB_CALIB_API zb::types::Point3d<float> reproject(const PerspectiveProjection& model,

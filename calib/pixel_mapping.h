@@ -51,8 +51,7 @@ struct Pose {
         const T d0 = q.x - m_t[0];
         const T d1 = q.y - m_t[1];
         const T d2 = q.z - m_t[2];
-        return {m_r[0][0] * d0 + m_r[1][0] * d1 + m_r[2][0] * d2,
-                m_r[0][1] * d0 + m_r[1][1] * d1 + m_r[2][1] * d2,
+        return {m_r[0][0] * d0 + m_r[1][0] * d1 + m_r[2][0] * d2, m_r[0][1] * d0 + m_r[1][1] * d1 + m_r[2][1] * d2,
                 m_r[0][2] * d0 + m_r[1][2] * d1 + m_r[2][2] * d2};
     }
 

@@ -23,13 +23,9 @@ using RayMatrix = zb::types::Matrix<zb::types::Point3d<float>, 1>;
 class RayFiller : public boost::static_visitor<void> {
 public:
     RayFiller(const Intrinsic& intrinsic, float scale, RayMatrix& rays)
-        : m_fx(static_cast<float>(intrinsic.fx())),
-          m_fy(static_cast<float>(intrinsic.fy())),
-          m_cx(static_cast<float>(intrinsic.cx())),
-          m_cy(static_cast<float>(intrinsic.cy())),
-          m_skew(static_cast<float>(intrinsic.skew())),
-          m_scale(scale),
-          m_rays(rays)
+        : m_fx(static_cast<float>(intrinsic.fx())), m_fy(static_cast<float>(intrinsic.fy())),
+          m_cx(static_cast<float>(intrinsic.cx())), m_cy(static_cast<float>(intrinsic.cy())),
+          m_skew(static_cast<float>(intrinsic.skew())), m_scale(scale), m_rays(rays)
     {
     }
 

@@ -26,16 +26,16 @@ namespace calib {
 
 // Builds the rays of every pixel for this call; for a stream of frames keep the rays with the
 // overload below.
-ZB_CALIB_API zb::types::Matrix<zb::types::Point3d<float>, 1> calcPointcloud(
-    const zb::types::Matrix<uint16_t, 1>& distance, const Intrinsic& intrinsic);
+ZB_CALIB_API zb::types::Matrix<zb::types::Point3d<float>, 1>
+calcPointcloud(const zb::types::Matrix<uint16_t, 1>& distance, const Intrinsic& intrinsic);
 
 // Uses the caller's ray matrix, which it replaces with fresh rays of the intrinsic when its rows
 // or columns differ from the intrinsic's image size (other copies keep the old buffer). A matrix of
 // the right size is used as it is, whatever intrinsic it was made for: keep one per intrinsic.
 // With fitting rays a frame costs one multiplication per pixel and no reprojection.
-ZB_CALIB_API zb::types::Matrix<zb::types::Point3d<float>, 1> calcPointcloud(
-    const zb::types::Matrix<uint16_t, 1>& distance, const Intrinsic& intrinsic,
-    zb::types::Matrix<zb::types::Point3d<float>, 1>& rays);
+ZB_CALIB_API zb::types::Matrix<zb::types::Point3d<float>, 1>
+calcPointcloud(const zb::types::Matrix<uint16_t, 1>& distance, const Intrinsic& intrinsic,
+               zb::types::Matrix<zb::types::Point3d<float>, 1>& rays);
 
 }  // namespace calib
 }  // namespace zb

@@ -29,9 +29,8 @@ namespace calib {
 class ZB_CALIB_API ProjectionModel {
 public:
     // Alternatives in the order of their type codes.
-    using Variant = boost::variant<EpipolarEquidistantProjection, EquiangularProjection,
-                                   GenericAsymmetricProjection, GenericRadialSymmetricProjection,
-                                   PerspectiveProjection, EquirectangularProjection>;
+    using Variant = boost::variant<EpipolarEquidistantProjection, EquiangularProjection, GenericAsymmetricProjection,
+                                   GenericRadialSymmetricProjection, PerspectiveProjection, EquirectangularProjection>;
 
     // Holds an EpipolarEquidistantProjection.
     ProjectionModel();
@@ -85,36 +84,31 @@ struct ReprojectVisitor : boost::static_visitor<Out> {
 
 }  // namespace detail
 
-inline zb::types::Point2d<float> projectWith(const ProjectionModel& model,
-                                             const zb::types::Point3d<float>& p)
+inline zb::types::Point2d<float> projectWith(const ProjectionModel& model, const zb::types::Point3d<float>& p)
 {
     using V = detail::ProjectVisitor<zb::types::Point3d<float>, zb::types::Point2d<float>>;
     return boost::apply_visitor(V(p), model.variant());
 }
 
-inline zb::types::Point2d<double> projectWith(const ProjectionModel& model,
-                                              const zb::types::Point3d<double>& p)
+inline zb::types::Point2d<double> projectWith(const ProjectionModel& model, const zb::types::Point3d<double>& p)
 {
     using V = detail::ProjectVisitor<zb::types::Point3d<double>, zb::types::Point2d<double>>;
     return boost::apply_visitor(V(p), model.variant());
 }
 
-inline zb::types::Polar<double> projectWith(const ProjectionModel& model,
-                                            const zb::types::Spherical<double>& s)
+inline zb::types::Polar<double> projectWith(const ProjectionModel& model, const zb::types::Spherical<double>& s)
 {
     using V = detail::ProjectVisitor<zb::types::Spherical<double>, zb::types::Polar<double>>;
     return boost::apply_visitor(V(s), model.variant());
 }
 
-inline zb::types::Point3d<float> reprojectWith(const ProjectionModel& model,
-                                               const zb::types::Point2d<float>& p)
+inline zb::types::Point3d<float> reprojectWith(const ProjectionModel& model, const zb::types::Point2d<float>& p)
 {
     using V = detail::ReprojectVisitor<zb::types::Point2d<float>, zb::types::Point3d<float>>;
     return boost::apply_visitor(V(p), model.variant());
 }
 
-inline zb::types::Point3d<double> reprojectWith(const ProjectionModel& model,
-                                                const zb::types::Point2d<double>& p)
+inline zb::types::Point3d<double> reprojectWith(const ProjectionModel& model, const zb::types::Point2d<double>& p)
 {
     using V = detail::ReprojectVisitor<zb::types::Point2d<double>, zb::types::Point3d<double>>;
     return boost::apply_visitor(V(p), model.variant());

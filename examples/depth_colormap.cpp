@@ -30,147 +30,163 @@ using Depth = zb::types::Matrix<zb::uint16, 1>;
 using Color = zb::types::Matrix<zb::uint8, 3>;
 
 struct Options {
-  std::string pluginDir = ZB_DEFAULT_PLUGIN_DIR;
-  std::string output = "depth_colormap.png";
-  std::string min = "300";
-  std::string max = "7000";
-  std::string colormap = "jet";
-  bool histogram = false;
-  int width = 640;
-  int height = 480;
+    std::string pluginDir = ZB_DEFAULT_PLUGIN_DIR;
+    std::string output = "depth_colormap.png";
+    std::string min = "300";
+    std::string max = "7000";
+    std::string colormap = "jet";
+    bool histogram = false;
+    int width = 640;
+    int height = 480;
 };
 
 const std::map<std::string, int> kColormaps = {
-    {"autumn", 0}, {"bone", 1},  {"jet", 2},  {"winter", 3}, {"rainbow", 4}, {"ocean", 5},   {"summer", 6},
-    {"spring", 7}, {"cool", 8},  {"hsv", 9},  {"pink", 10},  {"hot", 11},    {"parula", 12},
+    {"autumn", 0}, {"bone", 1}, {"jet", 2}, {"winter", 3}, {"rainbow", 4}, {"ocean", 5},   {"summer", 6},
+    {"spring", 7}, {"cool", 8}, {"hsv", 9}, {"pink", 10},  {"hot", 11},    {"parula", 12},
 };
 
-void usage(const char* program) {
-  std::cout << "Usage: " << program << " [options]\n"
-            << "Colours a synthetic distance image with a ColorMap16U node and writes it as PNG.\n\n"
-            << "  --output PATH      PNG file to write (default depth_colormap.png)\n"
-            << "  --min MM           distance shown as the first colour (default 300)\n"
-            << "  --max MM           distance shown as the last colour (default 7000)\n"
-            << "  --colormap NAME    autumn, bone, jet, winter, rainbow, ocean, summer, spring,\n"
-            << "                     cool, hsv, pink, hot or parula (default jet)\n"
-            << "  --histogram        equalise the histogram before colouring\n"
-            << "  --size WxH         image size (default 640x480)\n"
-            << "  --plugins DIR      where the kit's plug-in libraries are\n"
-            << "  --help             this text\n";
+void usage(const char* program)
+{
+    std::cout << "Usage: " << program << " [options]\n"
+              << "Colours a synthetic distance image with a ColorMap16U node and writes it as PNG.\n\n"
+              << "  --output PATH      PNG file to write (default depth_colormap.png)\n"
+              << "  --min MM           distance shown as the first colour (default 300)\n"
+              << "  --max MM           distance shown as the last colour (default 7000)\n"
+              << "  --colormap NAME    autumn, bone, jet, winter, rainbow, ocean, summer, spring,\n"
+              << "                     cool, hsv, pink, hot or parula (default jet)\n"
+              << "  --histogram        equalise the histogram before colouring\n"
+              << "  --size WxH         image size (default 640x480)\n"
+              << "  --plugins DIR      where the kit's plug-in libraries are\n"
+              << "  --help             this text\n";
 }
 
-bool parse(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
-      into = argv[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
-      usage(argv[0]);
-      return false;
-    } else if (arg == "--output") {
-      value(options.output);
-    } else if (arg == "--min") {
-      value(options.min);
-    } else if (arg == "--max") {
-      value(options.max);
-    } else if (arg == "--colormap") {
-      value(options.colormap);
-      if (!kColormaps.count(options.colormap)) throw std::invalid_argument("unknown colour map " + options.colormap);
-    } else if (arg == "--histogram") {
-      options.histogram = true;
-    } else if (arg == "--plugins") {
-      value(options.pluginDir);
-    } else if (arg == "--size") {
-      std::string size;
-      value(size);
-      if (std::sscanf(size.c_str(), "%dx%d", &options.width, &options.height) != 2 || options.width <= 0 ||
-          options.height <= 0 || options.width > 8192 || options.height > 8192) {
-        throw std::invalid_argument("--size takes WxH, for example 640x480");
-      }
-    } else {
-      throw std::invalid_argument("unknown option " + arg + " (see --help)");
+bool parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc)
+                throw std::invalid_argument(arg + " needs a value");
+            into = argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            usage(argv[0]);
+            return false;
+        } else if (arg == "--output") {
+            value(options.output);
+        } else if (arg == "--min") {
+            value(options.min);
+        } else if (arg == "--max") {
+            value(options.max);
+        } else if (arg == "--colormap") {
+            value(options.colormap);
+            if (!kColormaps.count(options.colormap))
+                throw std::invalid_argument("unknown colour map " + options.colormap);
+        } else if (arg == "--histogram") {
+            options.histogram = true;
+        } else if (arg == "--plugins") {
+            value(options.pluginDir);
+        } else if (arg == "--size") {
+            std::string size;
+            value(size);
+            if (std::sscanf(size.c_str(), "%dx%d", &options.width, &options.height) != 2 || options.width <= 0 ||
+                options.height <= 0 || options.width > 8192 || options.height > 8192) {
+                throw std::invalid_argument("--size takes WxH, for example 640x480");
+            }
+        } else {
+            throw std::invalid_argument("unknown option " + arg + " (see --help)");
+        }
     }
-  }
-  return true;
+    return true;
 }
 
 // Distance along the ray d (unit length) from the origin to the nearest surface, or 0.
-double trace(double dx, double dy, double dz) {
-  double nearest = INFINITY;
-  auto hit = [&](double t) {
-    if (t > 0 && t < nearest) nearest = t;
-  };
-  // Floor 1.2 m below the camera (y points down), wall 6 m ahead with a window without returns.
-  if (dy > 1e-9) hit(1200.0 / dy);
-  if (dz > 1e-9) {
-    const double t = 6000.0 / dz;
-    const double x = t * dx, y = t * dy;
-    const bool window = x > 600 && x < 2200 && y > -1800 && y < -400;
-    if (!window) hit(t);
-  }
-  // Two spheres: centre (x, y, z) and radius, millimetres.
-  const double spheres[2][4] = {{-700, 600, 2800, 550}, {900, 350, 4200, 800}};
-  for (const auto& s : spheres) {
-    const double b = dx * s[0] + dy * s[1] + dz * s[2];
-    const double c = s[0] * s[0] + s[1] * s[1] + s[2] * s[2] - s[3] * s[3];
-    const double disc = b * b - c;
-    if (disc >= 0) hit(b - std::sqrt(disc));
-  }
-  return nearest <= 65535.0 ? nearest : 0.0;
+double trace(double dx, double dy, double dz)
+{
+    double nearest = INFINITY;
+    auto hit = [&](double t) {
+        if (t > 0 && t < nearest)
+            nearest = t;
+    };
+    // Floor 1.2 m below the camera (y points down), wall 6 m ahead with a window without returns.
+    if (dy > 1e-9)
+        hit(1200.0 / dy);
+    if (dz > 1e-9) {
+        const double t = 6000.0 / dz;
+        const double x = t * dx, y = t * dy;
+        const bool window = x > 600 && x < 2200 && y > -1800 && y < -400;
+        if (!window)
+            hit(t);
+    }
+    // Two spheres: centre (x, y, z) and radius, millimetres.
+    const double spheres[2][4] = {{-700, 600, 2800, 550}, {900, 350, 4200, 800}};
+    for (const auto& s : spheres) {
+        const double b = dx * s[0] + dy * s[1] + dz * s[2];
+        const double c = s[0] * s[0] + s[1] * s[1] + s[2] * s[2] - s[3] * s[3];
+        const double disc = b * b - c;
+        if (disc >= 0)
+            hit(b - std::sqrt(disc));
+    }
+    return nearest <= 65535.0 ? nearest : 0.0;
 }
 
-Depth scene(int width, int height) {
-  Depth depth(height, width);
-  const double f = 0.8 * width;  // about 64 degrees across
-  for (int r = 0; r < height; ++r) {
-    zb::uint16* row = depth.row(r);
-    for (int c = 0; c < width; ++c) {
-      const double x = (c - 0.5 * width) / f, y = (r - 0.5 * height) / f;
-      const double n = std::sqrt(x * x + y * y + 1.0);
-      row[c] = static_cast<zb::uint16>(std::lround(trace(x / n, y / n, 1.0 / n)));
+Depth scene(int width, int height)
+{
+    Depth depth(height, width);
+    const double f = 0.8 * width;  // about 64 degrees across
+    for (int r = 0; r < height; ++r) {
+        zb::uint16* row = depth.row(r);
+        for (int c = 0; c < width; ++c) {
+            const double x = (c - 0.5 * width) / f, y = (r - 0.5 * height) / f;
+            const double n = std::sqrt(x * x + y * y + 1.0);
+            row[c] = static_cast<zb::uint16>(std::lround(trace(x / n, y / n, 1.0 / n)));
+        }
     }
-  }
-  return depth;
+    return depth;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  Options options;
-  try {
-    if (!parse(argc, argv, options)) return 0;
+int main(int argc, char** argv)
+{
+    Options options;
+    try {
+        if (!parse(argc, argv, options))
+            return 0;
 
-    zb::loadPlugin(zb::pluginPath(options.pluginDir, "zembrix_imgproc"));
-    auto node = zb::NodeRegistry::defaultRegistry().createNode("ColorMap16U");
-    node->property("min")->value()->fromString("0");
-    node->property("max")->value()->fromString(options.max);
-    node->property("min")->value()->fromString(options.min);
-    node->property("histogram")->value()->fromString(options.histogram ? "1" : "0");
-    // The colour map is no property: a host that knows the body sets it there.
-    auto* body = zb::bodyOf<zb::imgproc::ColorMap<zb::uint16>>(node.get());
-    if (body == nullptr) throw std::runtime_error("ColorMap16U is not the kit's colour-map node");
-    body->setType(static_cast<zb::imgproc::ColorMapType>(kColormaps.at(options.colormap)));
+        zb::loadPlugin(zb::pluginPath(options.pluginDir, "zembrix_imgproc"));
+        auto node = zb::NodeRegistry::defaultRegistry().createNode("ColorMap16U");
+        node->property("min")->value()->fromString("0");
+        node->property("max")->value()->fromString(options.max);
+        node->property("min")->value()->fromString(options.min);
+        node->property("histogram")->value()->fromString(options.histogram ? "1" : "0");
+        // The colour map is no property: a host that knows the body sets it there.
+        auto* body = zb::bodyOf<zb::imgproc::ColorMap<zb::uint16>>(node.get());
+        if (body == nullptr)
+            throw std::runtime_error("ColorMap16U is not the kit's colour-map node");
+        body->setType(static_cast<zb::imgproc::ColorMapType>(kColormaps.at(options.colormap)));
 
-    std::shared_ptr<zb::Message<Color>> colored;
-    zb::NodeBase host;
-    zb::createInput<Color>(host, "colored", [&](const std::shared_ptr<zb::Message<Color>>& m) { colored = m; });
-    zb::connect(*node, "dst", host, "colored");
+        std::shared_ptr<zb::Message<Color>> colored;
+        zb::NodeBase host;
+        zb::createInput<Color>(host, "colored", [&](const std::shared_ptr<zb::Message<Color>>& m) { colored = m; });
+        zb::connect(*node, "dst", host, "colored");
 
-    if (!node->init() || !node->start()) throw std::runtime_error("the colour-map node cannot run");
-    node->input("src")->receive(zb::Message<Depth>::create(zb::timestamp_us(), scene(options.width, options.height)));
-    node->stop();
-    node->deinit();
-    if (!colored) throw std::runtime_error("the colour-map node sent nothing");
+        if (!node->init() || !node->start())
+            throw std::runtime_error("the colour-map node cannot run");
+        node->input("src")->receive(
+            zb::Message<Depth>::create(zb::timestamp_us(), scene(options.width, options.height)));
+        node->stop();
+        node->deinit();
+        if (!colored)
+            throw std::runtime_error("the colour-map node sent nothing");
 
-    if (!cv::imwrite(options.output, zb::types::toCvMat(colored->m_data))) {
-      throw std::runtime_error("cannot write " + options.output);
+        if (!cv::imwrite(options.output, zb::types::toCvMat(colored->m_data))) {
+            throw std::runtime_error("cannot write " + options.output);
+        }
+        std::cout << options.output << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << argv[0] << ": " << e.what() << "\n";
+        return 1;
     }
-    std::cout << options.output << "\n";
-  } catch (const std::exception& e) {
-    std::cerr << argv[0] << ": " << e.what() << "\n";
-    return 1;
-  }
-  return 0;
+    return 0;
 }

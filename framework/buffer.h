@@ -39,8 +39,7 @@ public:
     Buffer& operator=(const Buffer&) = default;
 
     Buffer(Buffer&& other) noexcept
-        : m_size(std::exchange(other.m_size, 0)),
-          m_data(std::move(other.m_data)),
+        : m_size(std::exchange(other.m_size, 0)), m_data(std::move(other.m_data)),
           m_ptr(std::exchange(other.m_ptr, nullptr))
     {
     }

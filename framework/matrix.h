@@ -44,28 +44,67 @@ inline Matrix<Point3d<float>, 1> mul(const Matrix<Point3d<float>, 1>& points, co
 namespace detail {
 
 template <typename T>
-struct IsMatrixElement : std::false_type {};
-template <> struct IsMatrixElement<int8> : std::true_type {};
-template <> struct IsMatrixElement<uint8> : std::true_type {};
-template <> struct IsMatrixElement<int16> : std::true_type {};
-template <> struct IsMatrixElement<uint16> : std::true_type {};
-template <> struct IsMatrixElement<int32> : std::true_type {};
-template <> struct IsMatrixElement<float> : std::true_type {};
-template <> struct IsMatrixElement<double> : std::true_type {};
-template <> struct IsMatrixElement<Point2d<float>> : std::true_type {};
-template <> struct IsMatrixElement<Point2d<double>> : std::true_type {};
-template <> struct IsMatrixElement<Point3d<float>> : std::true_type {};
-template <> struct IsMatrixElement<Point3d<double>> : std::true_type {};
+struct IsMatrixElement : std::false_type {
+};
+template <>
+struct IsMatrixElement<int8> : std::true_type {
+};
+template <>
+struct IsMatrixElement<uint8> : std::true_type {
+};
+template <>
+struct IsMatrixElement<int16> : std::true_type {
+};
+template <>
+struct IsMatrixElement<uint16> : std::true_type {
+};
+template <>
+struct IsMatrixElement<int32> : std::true_type {
+};
+template <>
+struct IsMatrixElement<float> : std::true_type {
+};
+template <>
+struct IsMatrixElement<double> : std::true_type {
+};
+template <>
+struct IsMatrixElement<Point2d<float>> : std::true_type {
+};
+template <>
+struct IsMatrixElement<Point2d<double>> : std::true_type {
+};
+template <>
+struct IsMatrixElement<Point3d<float>> : std::true_type {
+};
+template <>
+struct IsMatrixElement<Point3d<double>> : std::true_type {
+};
 
 // OpenCV depth of an element type; -1 where OpenCV has none.
-template <typename T> struct CvDepth : std::integral_constant<int, -1> {};
-template <> struct CvDepth<int8> : std::integral_constant<int, CV_8S> {};
-template <> struct CvDepth<uint8> : std::integral_constant<int, CV_8U> {};
-template <> struct CvDepth<int16> : std::integral_constant<int, CV_16S> {};
-template <> struct CvDepth<uint16> : std::integral_constant<int, CV_16U> {};
-template <> struct CvDepth<int32> : std::integral_constant<int, CV_32S> {};
-template <> struct CvDepth<float> : std::integral_constant<int, CV_32F> {};
-template <> struct CvDepth<double> : std::integral_constant<int, CV_64F> {};
+template <typename T>
+struct CvDepth : std::integral_constant<int, -1> {
+};
+template <>
+struct CvDepth<int8> : std::integral_constant<int, CV_8S> {
+};
+template <>
+struct CvDepth<uint8> : std::integral_constant<int, CV_8U> {
+};
+template <>
+struct CvDepth<int16> : std::integral_constant<int, CV_16S> {
+};
+template <>
+struct CvDepth<uint16> : std::integral_constant<int, CV_16U> {
+};
+template <>
+struct CvDepth<int32> : std::integral_constant<int, CV_32S> {
+};
+template <>
+struct CvDepth<float> : std::integral_constant<int, CV_32F> {
+};
+template <>
+struct CvDepth<double> : std::integral_constant<int, CV_64F> {
+};
 
 constexpr const char* kIndexError = "Index exceeds Matrix dimensions.";
 
@@ -99,13 +138,8 @@ public:
     // Takes over the buffer. The source is left as an empty 0 × 0 matrix without a buffer, so
     // that nothing can walk its old sizes over memory it no longer holds.
     Matrix(Matrix&& other) noexcept
-        : m_rows(other.m_rows),
-          m_cols(other.m_cols),
-          m_strideY(other.m_strideY),
-          m_strideX(other.m_strideX),
-          m_offset(other.m_offset),
-          m_continuous(other.m_continuous),
-          m_buffer(std::move(other.m_buffer))
+        : m_rows(other.m_rows), m_cols(other.m_cols), m_strideY(other.m_strideY), m_strideX(other.m_strideX),
+          m_offset(other.m_offset), m_continuous(other.m_continuous), m_buffer(std::move(other.m_buffer))
     {
         other.clearHeader();
     }
@@ -223,12 +257,7 @@ private:
 
     // The fresh layout over a buffer whose values the caller writes.
     Matrix(std::size_t rows, std::size_t cols, Uninitialised)
-        : m_rows(rows),
-          m_cols(cols),
-          m_strideY(rowValues(cols)),
-          m_strideX(C),
-          m_offset(0),
-          m_continuous(true),
+        : m_rows(rows), m_cols(cols), m_strideY(rowValues(cols)), m_strideX(C), m_offset(0), m_continuous(true),
           m_buffer(valueCount(rows, cols))
     {
     }

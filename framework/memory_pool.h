@@ -36,10 +36,10 @@ public:
     // One block of memory held by the pool. It owns its memory and gives it back to Alloc when
     // destroyed; blocks are moved, never copied.
     struct Block {
-        std::size_t size = 0;        // byte size, exactly as requested
-        char* data = nullptr;        // null for a block of size 0
-        bool inUse = false;          // handed out
-        std::int64_t counter = 0;    // reset whenever the block is handed out
+        std::size_t size = 0;      // byte size, exactly as requested
+        char* data = nullptr;      // null for a block of size 0
+        bool inUse = false;        // handed out
+        std::int64_t counter = 0;  // reset whenever the block is handed out
 
         Block() noexcept = default;
         Block(std::size_t bytes, char* memory, bool used, std::int64_t count) noexcept
@@ -50,10 +50,8 @@ public:
         Block& operator=(const Block&) = delete;
 
         Block(Block&& other) noexcept
-            : size(std::exchange(other.size, 0)),
-              data(std::exchange(other.data, nullptr)),
-              inUse(std::exchange(other.inUse, false)),
-              counter(std::exchange(other.counter, 0))
+            : size(std::exchange(other.size, 0)), data(std::exchange(other.data, nullptr)),
+              inUse(std::exchange(other.inUse, false)), counter(std::exchange(other.counter, 0))
         {
         }
 
@@ -121,9 +119,9 @@ public:
     void purge()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_blocks.erase(std::remove_if(m_blocks.begin(), m_blocks.end(),
-                                      [](const Block& block) { return !block.inUse; }),
-                       m_blocks.end());
+        m_blocks.erase(
+            std::remove_if(m_blocks.begin(), m_blocks.end(), [](const Block& block) { return !block.inUse; }),
+            m_blocks.end());
     }
 
 private:

@@ -12,20 +12,21 @@ namespace zb {
 
 template <typename T>
 struct Message : public MessageBase {
-  Message(std::int64_t timestamp, const T& data) : m_timestamp(timestamp), m_data(data) {}
-  ~Message() override = default;
+    Message(std::int64_t timestamp, const T& data) : m_timestamp(timestamp), m_data(data) {}
+    ~Message() override = default;
 
-  std::string typeName() const override { return zb::typeName<T>(); }
-  std::int64_t timestamp() const override { return m_timestamp; }
-  void setTimestamp(std::int64_t timestamp) override { m_timestamp = timestamp; }
+    std::string typeName() const override { return zb::typeName<T>(); }
+    std::int64_t timestamp() const override { return m_timestamp; }
+    void setTimestamp(std::int64_t timestamp) override { m_timestamp = timestamp; }
 
-  // Copies data into a new message; the copy is the payload's own (a matrix shares its buffer).
-  static std::shared_ptr<Message> create(std::int64_t timestamp, const T& data) {
-    return std::shared_ptr<Message>(new Message(timestamp, data));
-  }
+    // Copies data into a new message; the copy is the payload's own (a matrix shares its buffer).
+    static std::shared_ptr<Message> create(std::int64_t timestamp, const T& data)
+    {
+        return std::shared_ptr<Message>(new Message(timestamp, data));
+    }
 
-  std::int64_t m_timestamp;  // microseconds
-  T m_data;
+    std::int64_t m_timestamp;  // microseconds
+    T m_data;
 };
 
 }  // namespace zb

@@ -15,44 +15,47 @@ namespace zb {
 template <typename T>
 class Node final : public NodeBase {
 public:
-  Node() : NodeBase(), m_body(static_cast<NodeBase&>(*this)) {}
+    Node() : NodeBase(), m_body(static_cast<NodeBase&>(*this)) {}
 
-  // No delivery may reach the body while or after it is destroyed: the inputs are closed (and
-  // the node stopped, if the host left it running) before the body goes, then the ports.
-  ~Node() override { shutdown(); }
+    // No delivery may reach the body while or after it is destroyed: the inputs are closed (and
+    // the node stopped, if the host left it running) before the body goes, then the ports.
+    ~Node() override { shutdown(); }
 
-  T& body() { return m_body; }
-  const T& body() const { return m_body; }
+    T& body() { return m_body; }
+    const T& body() const { return m_body; }
 
 private:
-  T m_body;
+    T m_body;
 };
 
 template <typename T>
 class DefaultNodeFactory : public NodeFactory {
 public:
-  ~DefaultNodeFactory() override = default;
-  std::unique_ptr<NodeBase> create() override { return std::unique_ptr<NodeBase>(new Node<T>()); }
+    ~DefaultNodeFactory() override = default;
+    std::unique_ptr<NodeBase> create() override { return std::unique_ptr<NodeBase>(new Node<T>()); }
 };
 
 // Registers body T under `name`. A name that the registry serves already keeps its first
 // factory; the refused one is deleted here, without a report.
 template <typename T>
-void registerNodeType(NodeRegistry& registry, const std::string& name) {
-  std::unique_ptr<NodeFactory> factory(new DefaultNodeFactory<T>());
-  registry.registerNode(name, std::move(factory));
+void registerNodeType(NodeRegistry& registry, const std::string& name)
+{
+    std::unique_ptr<NodeFactory> factory(new DefaultNodeFactory<T>());
+    registry.registerNode(name, std::move(factory));
 }
 
 template <typename T>
-void registerNodeType(const std::string& name) {
-  registerNodeType<T>(NodeRegistry::defaultRegistry(), name);
+void registerNodeType(const std::string& name)
+{
+    registerNodeType<T>(NodeRegistry::defaultRegistry(), name);
 }
 
 // The body of a node created through the registry, or null when the node holds another body.
 template <typename T>
-T* bodyOf(NodeBase* node) {
-  auto* typed = dynamic_cast<Node<T>*>(node);
-  return typed ? &typed->body() : nullptr;
+T* bodyOf(NodeBase* node)
+{
+    auto* typed = dynamic_cast<Node<T>*>(node);
+    return typed ? &typed->body() : nullptr;
 }
 
 }  // namespace zb
@@ -62,8 +65,8 @@ T* bodyOf(NodeBase* node) {
 
 // Registers a node type while the library that says it loads:
 //   ZB_REGISTER_NODE("ColorMap16U", zb::imgproc::ColorMap<std::uint16_t>)
-#define ZB_REGISTER_NODE(NAME, ...)                                                  \
-  namespace {                                                                        \
-  const bool ZB_DETAIL_CONCAT(zbNodeRegistered_, __COUNTER__) =                      \
-      (::zb::registerNodeType<__VA_ARGS__>(std::string(NAME)), true);               \
-  }
+#define ZB_REGISTER_NODE(NAME, ...)                                                                                    \
+    namespace {                                                                                                        \
+    const bool ZB_DETAIL_CONCAT(zbNodeRegistered_,                                                                     \
+                                __COUNTER__) = (::zb::registerNodeType<__VA_ARGS__>(std::string(NAME)), true);         \
+    }

@@ -12,8 +12,8 @@ namespace zb {
 template <typename T>
 class Output : public OutputBase {
 public:
-  ~Output() override = default;
-  std::string typeName() const override { return zb::typeName<T>(); }
+    ~Output() override = default;
+    std::string typeName() const override { return zb::typeName<T>(); }
 };
 
 }  // namespace zb

@@ -16,20 +16,20 @@ namespace zb {
 
 class Property : public PropertyBase {
 public:
-  explicit Property(std::unique_ptr<ValueBase> value) : m_value(std::move(value)) {}
-  ~Property() override = default;
+    explicit Property(std::unique_ptr<ValueBase> value) : m_value(std::move(value)) {}
+    ~Property() override = default;
 
-  const ValueBase* value() const override { return m_value.get(); }
-  ValueBase* value() override { return m_value.get(); }
-  std::string description() const override { return m_description; }
-  void setDescription(const std::string& description) override { m_description = description; }
-  std::string label() const override { return m_label; }
-  void setLabel(const std::string& label) override { m_label = label; }
+    const ValueBase* value() const override { return m_value.get(); }
+    ValueBase* value() override { return m_value.get(); }
+    std::string description() const override { return m_description; }
+    void setDescription(const std::string& description) override { m_description = description; }
+    std::string label() const override { return m_label; }
+    void setLabel(const std::string& label) override { m_label = label; }
 
 private:
-  std::unique_ptr<ValueBase> m_value;
-  std::string m_label;
-  std::string m_description;
+    std::unique_ptr<ValueBase> m_value;
+    std::string m_label;
+    std::string m_description;
 };
 
 namespace detail {
@@ -37,64 +37,73 @@ namespace detail {
 template <typename T>
 class MemberValue : public Value<T> {
 public:
-  explicit MemberValue(T& member)
-      : Value<T>([&member] { return member; },
-                 [this, &member](const T& v) {
-                   this->notifyAboutToChange();
-                   member = v;
-                   this->notifyChanged();
-                 }) {}
+    explicit MemberValue(T& member)
+        : Value<T>([&member] { return member; },
+                   [this, &member](const T& v) {
+                       this->notifyAboutToChange();
+                       member = v;
+                       this->notifyChanged();
+                   })
+    {
+    }
 };
 
 // The same over an atomic member, for settings that another thread reads while they change.
 template <typename T>
 class AtomicMemberValue : public Value<T> {
 public:
-  explicit AtomicMemberValue(std::atomic<T>& member)
-      : Value<T>([&member] { return member.load(); },
-                 [this, &member](const T& v) {
-                   this->notifyAboutToChange();
-                   member.store(v);
-                   this->notifyChanged();
-                 }) {}
+    explicit AtomicMemberValue(std::atomic<T>& member)
+        : Value<T>([&member] { return member.load(); },
+                   [this, &member](const T& v) {
+                       this->notifyAboutToChange();
+                       member.store(v);
+                       this->notifyChanged();
+                   })
+    {
+    }
 };
 
-inline Property* addProperty(NodeBase& node, const std::string& name, std::unique_ptr<ValueBase> value) {
-  auto* property = new Property(std::move(value));
-  node.addProperty(name, std::unique_ptr<PropertyBase>(property));
-  return property;
+inline Property* addProperty(NodeBase& node, const std::string& name, std::unique_ptr<ValueBase> value)
+{
+    auto* property = new Property(std::move(value));
+    node.addProperty(name, std::unique_ptr<PropertyBase>(property));
+    return property;
 }
 }  // namespace detail
 
 // A property over a getter and a setter: a NumberValue<T> for numbers, a Value<T> otherwise.
 template <typename T, typename Getter, typename Setter>
-Property* createProperty(NodeBase& node, const std::string& name, Getter getter, Setter setter) {
-  std::function<T()> get(std::move(getter));
-  std::function<void(const T&)> set(std::move(setter));
-  if constexpr (detail::isNumber<T>) {
-    return detail::addProperty(node, name, std::make_unique<NumberValue<T>>(std::move(get), std::move(set)));
-  } else {
-    return detail::addProperty(node, name, std::make_unique<Value<T>>(std::move(get), std::move(set)));
-  }
+Property* createProperty(NodeBase& node, const std::string& name, Getter getter, Setter setter)
+{
+    std::function<T()> get(std::move(getter));
+    std::function<void(const T&)> set(std::move(setter));
+    if constexpr (detail::isNumber<T>) {
+        return detail::addProperty(node, name, std::make_unique<NumberValue<T>>(std::move(get), std::move(set)));
+    } else {
+        return detail::addProperty(node, name, std::make_unique<Value<T>>(std::move(get), std::move(set)));
+    }
 }
 
 // A property bound to a member of the body: setting it announces the change, assigns the
 // member, then reports the change.
 template <typename T>
-Property* createProperty(NodeBase& node, const std::string& name, T& member) {
-  return detail::addProperty(node, name, std::make_unique<detail::MemberValue<T>>(member));
+Property* createProperty(NodeBase& node, const std::string& name, T& member)
+{
+    return detail::addProperty(node, name, std::make_unique<detail::MemberValue<T>>(member));
 }
 
 template <typename T>
-Property* createProperty(NodeBase& node, const std::string& name, std::atomic<T>& member) {
-  return detail::addProperty(node, name, std::make_unique<detail::AtomicMemberValue<T>>(member));
+Property* createProperty(NodeBase& node, const std::string& name, std::atomic<T>& member)
+{
+    return detail::addProperty(node, name, std::make_unique<detail::AtomicMemberValue<T>>(member));
 }
 
 template <typename E>
 Property* createEnumProperty(NodeBase& node, const std::string& name, std::function<E()> getter,
-                             std::function<void(const E&)> setter, std::map<int, std::string> names) {
-  return detail::addProperty(node, name,
-                             std::make_unique<EnumValue>(std::move(getter), std::move(setter), std::move(names)));
+                             std::function<void(const E&)> setter, std::map<int, std::string> names)
+{
+    return detail::addProperty(node, name,
+                               std::make_unique<EnumValue>(std::move(getter), std::move(setter), std::move(names)));
 }
 
 }  // namespace zb

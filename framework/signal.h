@@ -19,18 +19,18 @@ using ScopedConnection = boost::signals2::scoped_connection;
 // connection, before notify returns.
 class ZB_CORE_API Signal {
 public:
-  Signal();
-  ~Signal();
-  Signal(const Signal&) = delete;
-  Signal& operator=(const Signal&) = delete;
+    Signal();
+    ~Signal();
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
 
-  Connection connect(const std::function<void()>& slot);
-  void notify();
-  std::size_t connectionCount() const;
+    Connection connect(const std::function<void()>& slot);
+    void notify();
+    std::size_t connectionCount() const;
 
 private:
-  struct Impl;
-  std::unique_ptr<Impl> m_impl;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };
 
 }  // namespace zb

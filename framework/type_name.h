@@ -36,15 +36,16 @@ template <typename T>
 struct TypeName;  // no rule for T: a payload type the kit does not know
 
 template <typename T>
-std::string typeName() {
-  return TypeName<T>::get();
+std::string typeName()
+{
+    return TypeName<T>::get();
 }
 
-#define ZB_TYPE_NAME(TYPE, TEXT) \
-  template <>                    \
-  struct TypeName<TYPE> {        \
-    static std::string get() { return TEXT; } \
-  };
+#define ZB_TYPE_NAME(TYPE, TEXT)                                                                                       \
+    template <>                                                                                                        \
+    struct TypeName<TYPE> {                                                                                            \
+        static std::string get() { return TEXT; }                                                                      \
+    };
 
 ZB_TYPE_NAME(std::int8_t, "int8")
 ZB_TYPE_NAME(std::uint8_t, "uint8")
@@ -62,29 +63,30 @@ ZB_TYPE_NAME(MessageMap, "zb::MessageMap")
 
 template <typename E>
 struct TypeName<types::Point2d<E>> {
-  static std::string get() { return "zb::types::Point2d<" + typeName<E>() + ">"; }
+    static std::string get() { return "zb::types::Point2d<" + typeName<E>() + ">"; }
 };
 template <typename E>
 struct TypeName<types::Point3d<E>> {
-  static std::string get() { return "zb::types::Point3d<" + typeName<E>() + ">"; }
+    static std::string get() { return "zb::types::Point3d<" + typeName<E>() + ">"; }
 };
 template <typename E, int R, int C>
 struct TypeName<types::Mat<E, R, C>> {
-  static std::string get() {
-    return "zb::types::Mat<" + typeName<E>() + ", " + std::to_string(R) + ", " + std::to_string(C) + ">";
-  }
+    static std::string get()
+    {
+        return "zb::types::Mat<" + typeName<E>() + ", " + std::to_string(R) + ", " + std::to_string(C) + ">";
+    }
 };
 template <typename E, int C>
 struct TypeName<types::Matrix<E, C>> {
-  static std::string get() { return "zb::types::Matrix<" + typeName<E>() + ", " + std::to_string(C) + ">"; }
+    static std::string get() { return "zb::types::Matrix<" + typeName<E>() + ", " + std::to_string(C) + ">"; }
 };
 template <typename E, std::size_t N>
 struct TypeName<std::array<E, N>> {
-  static std::string get() { return "array<" + typeName<E>() + ", " + std::to_string(N) + ">"; }
+    static std::string get() { return "array<" + typeName<E>() + ", " + std::to_string(N) + ">"; }
 };
 template <typename E>
 struct TypeName<std::vector<E>> {
-  static std::string get() { return "vector<" + typeName<E>() + ">"; }
+    static std::string get() { return "vector<" + typeName<E>() + ">"; }
 };
 
 }  // namespace zb

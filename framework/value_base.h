@@ -13,15 +13,15 @@ enum ValueType { Plain = 0, Number = 1, Enum = 2 };
 // getter and setter, converts it to and from text and carries the two change signals.
 class ValueBase {
 public:
-  virtual ~ValueBase() = default;
-  virtual int valueType() const = 0;
-  virtual std::string typeName() const = 0;
-  virtual std::string toString() const = 0;
-  virtual void fromString(const std::string& text) = 0;
-  virtual Connection onValueAboutToChange(const std::function<void()>& f) = 0;
-  virtual void notifyAboutToChange() = 0;
-  virtual Connection onValueChanged(const std::function<void()>& f) = 0;
-  virtual void notifyChanged() = 0;
+    virtual ~ValueBase() = default;
+    virtual int valueType() const = 0;
+    virtual std::string typeName() const = 0;
+    virtual std::string toString() const = 0;
+    virtual void fromString(const std::string& text) = 0;
+    virtual Connection onValueAboutToChange(const std::function<void()>& f) = 0;
+    virtual void notifyAboutToChange() = 0;
+    virtual Connection onValueChanged(const std::function<void()>& f) = 0;
+    virtual void notifyChanged() = 0;
 };
 
 }  // namespace zb

@@ -36,27 +36,27 @@ namespace zb::imgproc {
 template <typename T>
 class ColorMap {
 public:
-  using InputMatrix = types::Matrix<T, 1>;
-  using OutputMatrix = types::Matrix<uint8, 3>;
+    using InputMatrix = types::Matrix<T, 1>;
+    using OutputMatrix = types::Matrix<uint8, 3>;
 
-  explicit ColorMap(NodeBase& node);
-  ColorMap& operator=(const ColorMap& other);
-  ColorMap& operator=(ColorMap&& other);
+    explicit ColorMap(NodeBase& node);
+    ColorMap& operator=(const ColorMap& other);
+    ColorMap& operator=(ColorMap&& other);
 
-  void setType(ColorMapType type) { m_type = type; }
-  ColorMapType type() const { return m_type; }
-  void setRange(types::Range<T> range);
-  types::Range<T> range() const;
-  void setHistogramEqualizationEnabled(bool enabled) { m_histogramEqualization = enabled; }
+    void setType(ColorMapType type) { m_type = type; }
+    ColorMapType type() const { return m_type; }
+    void setRange(types::Range<T> range);
+    types::Range<T> range() const;
+    void setHistogramEqualizationEnabled(bool enabled) { m_histogramEqualization = enabled; }
 
 private:
-  void onMatIn(const std::shared_ptr<Message<InputMatrix>>& message);
+    void onMatIn(const std::shared_ptr<Message<InputMatrix>>& message);
 
-  Output<OutputMatrix>* m_output;
-  std::atomic<ColorMapType> m_type;
-  types::Range<T> m_range;
-  std::atomic<bool> m_histogramEqualization;
-  mutable std::mutex m_rangeMutex;  // guards m_range only
+    Output<OutputMatrix>* m_output;
+    std::atomic<ColorMapType> m_type;
+    types::Range<T> m_range;
+    std::atomic<bool> m_histogramEqualization;
+    mutable std::mutex m_rangeMutex;  // guards m_range only
 };
 
 extern template class ZB_IMGPROC_API ColorMap<int8>;

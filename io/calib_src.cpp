@@ -11,36 +11,42 @@
 
 namespace zb::io {
 
-CalibSrc::CalibSrc(NodeBase& node) : m_node(node), m_path(), m_output(nullptr) {
-  Property* path = createProperty<std::string>(
-      node, "path", [this] { return this->path(); }, [this](const std::string& p) { setPath(p); });
-  path->setLabel("Path");
-  path->setDescription("Path to calibration file");
-  m_output = new Output<calib::Camera>();
-  node.addOutput("calib", std::unique_ptr<OutputBase>(m_output));
-  node.setInitCallback([this] { return init(); });
+CalibSrc::CalibSrc(NodeBase& node) : m_node(node), m_path(), m_output(nullptr)
+{
+    Property* path = createProperty<std::string>(
+        node, "path", [this] { return this->path(); }, [this](const std::string& p) { setPath(p); });
+    path->setLabel("Path");
+    path->setDescription("Path to calibration file");
+    m_output = new Output<calib::Camera>();
+    node.addOutput("calib", std::unique_ptr<OutputBase>(m_output));
+    node.setInitCallback([this] { return init(); });
 }
 
-std::string CalibSrc::path() const { return m_path; }
-
-void CalibSrc::setPath(const std::string& path) {
-  ScopedPropertyChangedNotifier notifier(m_node.property("path"));
-  m_path = path;
-  std::cout << "opening calib file " << path << std::endl;
-  init();  // a failure is reported on standard error already
+std::string CalibSrc::path() const
+{
+    return m_path;
 }
 
-bool CalibSrc::init() {
-  try {
-    calib::Camera camera = calib::Camera::readFromFile(m_path);
-    // Taken after the reading, so the stamp tells when this camera became known.
-    const std::int64_t now = timestamp_us();
-    m_output->send(Message<calib::Camera>::create(now, camera));
-    return true;
-  } catch (const std::exception& e) {
-    std::cerr << "failed to read calib file: " << e.what() << '\n';
-    return false;
-  }
+void CalibSrc::setPath(const std::string& path)
+{
+    ScopedPropertyChangedNotifier notifier(m_node.property("path"));
+    m_path = path;
+    std::cout << "opening calib file " << path << std::endl;
+    init();  // a failure is reported on standard error already
+}
+
+bool CalibSrc::init()
+{
+    try {
+        calib::Camera camera = calib::Camera::readFromFile(m_path);
+        // Taken after the reading, so the stamp tells when this camera became known.
+        const std::int64_t now = timestamp_us();
+        m_output->send(Message<calib::Camera>::create(now, camera));
+        return true;
+    } catch (const std::exception& e) {
+        std::cerr << "failed to read calib file: " << e.what() << '\n';
+        return false;
+    }
 }
 
 }  // namespace zb::io

@@ -23,22 +23,22 @@ namespace zb::io {
 
 class ZB_IO_API CalibSrc {
 public:
-  explicit CalibSrc(NodeBase& node);
-  CalibSrc(const CalibSrc&) = default;
-  CalibSrc(CalibSrc&&) = default;
-  ~CalibSrc() = default;
+    explicit CalibSrc(NodeBase& node);
+    CalibSrc(const CalibSrc&) = default;
+    CalibSrc(CalibSrc&&) = default;
+    ~CalibSrc() = default;
 
-  std::string path() const;
-  // Stores the path, then reads and sends, inside one change notification of "path": the
-  // listeners hear of the change after the new camera has been delivered.
-  void setPath(const std::string& path);
+    std::string path() const;
+    // Stores the path, then reads and sends, inside one change notification of "path": the
+    // listeners hear of the change after the new camera has been delivered.
+    void setPath(const std::string& path);
 
 private:
-  bool init();
+    bool init();
 
-  NodeBase& m_node;
-  std::string m_path;
-  Output<calib::Camera>* m_output;
+    NodeBase& m_node;
+    std::string m_path;
+    Output<calib::Camera>* m_output;
 };
 
 }  // namespace zb::io

@@ -35,31 +35,31 @@ namespace zb::io {
 
 class ZB_IO_API ImgSeq {
 public:
-  using Image = types::Matrix<uint8, 3>;
+    using Image = types::Matrix<uint8, 3>;
 
-  explicit ImgSeq(NodeBase& node);
-  // Ends a worker that is still running.
-  ~ImgSeq();
-  ImgSeq(const ImgSeq&) = delete;
-  ImgSeq& operator=(const ImgSeq&) = delete;
+    explicit ImgSeq(NodeBase& node);
+    // Ends a worker that is still running.
+    ~ImgSeq();
+    ImgSeq(const ImgSeq&) = delete;
+    ImgSeq& operator=(const ImgSeq&) = delete;
 
-  // No change notification and no lock: set it while no worker runs.
-  void setDirectory(const std::string& directory);
+    // No change notification and no lock: set it while no worker runs.
+    void setDirectory(const std::string& directory);
 
 private:
-  bool init();
-  bool start();
-  void stop();
-  void run();
-  Image load(const std::string& path) const;
+    bool init();
+    bool start();
+    void stop();
+    void run();
+    Image load(const std::string& path) const;
 
-  std::string m_directory;
-  std::vector<std::string> m_files;
-  std::vector<std::string>::iterator m_current;
-  Output<Image>* m_output;
-  std::atomic<bool> m_running;
-  std::thread m_thread;
-  std::string m_listedDirectory;  // m_directory as the last init listed it; the worker's copy
+    std::string m_directory;
+    std::vector<std::string> m_files;
+    std::vector<std::string>::iterator m_current;
+    Output<Image>* m_output;
+    std::atomic<bool> m_running;
+    std::thread m_thread;
+    std::string m_listedDirectory;  // m_directory as the last init listed it; the worker's copy
 };
 
 }  // namespace zb::io

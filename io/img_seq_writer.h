@@ -28,31 +28,31 @@ namespace zb::io {
 
 class ZB_IO_API ImgSeqWriter {
 public:
-  using Image = types::Matrix<uint8, 3>;
-  enum ImageFormat : std::int32_t { BMP = 0, PNG = 1, JPG = 2 };
+    using Image = types::Matrix<uint8, 3>;
+    enum ImageFormat : std::int32_t { BMP = 0, PNG = 1, JPG = 2 };
 
-  explicit ImgSeqWriter(NodeBase& node);
-  ImgSeqWriter(const ImgSeqWriter&) = delete;
-  ImgSeqWriter& operator=(const ImgSeqWriter&) = delete;
+    explicit ImgSeqWriter(NodeBase& node);
+    ImgSeqWriter(const ImgSeqWriter&) = delete;
+    ImgSeqWriter& operator=(const ImgSeqWriter&) = delete;
 
-  std::string directory() const;
-  std::string prefix() const;
-  ImageFormat imageFormat() const;
-  void setDirectory(const std::string& directory);
-  void setPrefix(const std::string& prefix);
-  // Not checked here: a format outside the three refuses every image ("unknown image format").
-  void setImageFormat(ImageFormat format);
+    std::string directory() const;
+    std::string prefix() const;
+    ImageFormat imageFormat() const;
+    void setDirectory(const std::string& directory);
+    void setPrefix(const std::string& prefix);
+    // Not checked here: a format outside the three refuses every image ("unknown image format").
+    void setImageFormat(ImageFormat format);
 
 private:
-  void onImageIn(const std::shared_ptr<Message<Image>>& message);
+    void onImageIn(const std::shared_ptr<Message<Image>>& message);
 
-  PropertyBase* m_directoryProperty;
-  PropertyBase* m_prefixProperty;
-  PropertyBase* m_formatProperty;
-  std::string m_directory;
-  std::string m_prefix;
-  ImageFormat m_format;
-  mutable std::mutex m_mutex;
+    PropertyBase* m_directoryProperty;
+    PropertyBase* m_prefixProperty;
+    PropertyBase* m_formatProperty;
+    std::string m_directory;
+    std::string m_prefix;
+    ImageFormat m_format;
+    mutable std::mutex m_mutex;
 };
 
 }  // namespace zb::io

@@ -34,32 +34,32 @@ namespace zb::io {
 
 class ZB_IO_API PCLWriter {
 public:
-  using Cloud = types::Matrix<types::Point3d<float>, 1>;
-  using Image = types::Matrix<uint8, 3>;
+    using Cloud = types::Matrix<types::Point3d<float>, 1>;
+    using Image = types::Matrix<uint8, 3>;
 
-  explicit PCLWriter(NodeBase& node);
-  PCLWriter(const PCLWriter&) = delete;
-  PCLWriter& operator=(const PCLWriter&) = delete;
+    explicit PCLWriter(NodeBase& node);
+    PCLWriter(const PCLWriter&) = delete;
+    PCLWriter& operator=(const PCLWriter&) = delete;
 
-  // No change notification: the property "directory" announces its changes, this does not.
-  void setDirectory(const std::string& directory);
-  // Stores the square of the distance, formed in 64 bits and rounded to the nearest float.
-  void setMaxDist(const size_t& maxDist);
+    // No change notification: the property "directory" announces its changes, this does not.
+    void setDirectory(const std::string& directory);
+    // Stores the square of the distance, formed in 64 bits and rounded to the nearest float.
+    void setMaxDist(const size_t& maxDist);
 
 private:
-  bool init();
-  void onImageIn(const std::shared_ptr<Message<Image>>& message);
-  void onPCLIn(const std::shared_ptr<Message<Cloud>>& message);
-  void process();       // with m_mutex held
-  size_t count(const Cloud& cloud) const;  // points that pass the distance test; m_mutex held
+    bool init();
+    void onImageIn(const std::shared_ptr<Message<Image>>& message);
+    void onPCLIn(const std::shared_ptr<Message<Cloud>>& message);
+    void process();                          // with m_mutex held
+    size_t count(const Cloud& cloud) const;  // points that pass the distance test; m_mutex held
 
-  std::string m_directory;
-  std::string m_filename;
-  float m_maxDistSq;
-  std::shared_ptr<Message<Cloud>> m_pcl;
-  std::shared_ptr<Message<Image>> m_image;
-  mutable std::mutex m_mutex;
-  PropertyBase* m_directoryProperty;
+    std::string m_directory;
+    std::string m_filename;
+    float m_maxDistSq;
+    std::shared_ptr<Message<Cloud>> m_pcl;
+    std::shared_ptr<Message<Image>> m_image;
+    mutable std::mutex m_mutex;
+    PropertyBase* m_directoryProperty;
 };
 
 }  // namespace zb::io

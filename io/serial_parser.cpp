@@ -25,57 +25,61 @@ namespace {
 constexpr std::size_t kMinimumLength = 12;
 }
 
-SerialParser::SerialParser(const std::string& path) : m_optics(Fov180), m_hardware(XavierNX) {
-  const std::string fallback = ", assuming Tarsel Xavier NX";
-  try {
-    std::ifstream file(path);
-    if (!file.is_open()) {
-      std::cout << "couldn't open serial file" << fallback << std::endl;
-      return;
-    }
-    std::string serial;
-    file >> serial;
-    if (serial.size() < kMinimumLength) {
-      std::cout << "serial number too short" << fallback << std::endl;
-      return;
-    }
-    switch (serial[0]) {
-      case '1':
-        std::cout << "old serial-number format detected" << fallback << std::endl;
-        return;
-      case '2': {
-        const std::string model = serial.substr(1, 2);
-        const auto it = m_modelNumberMap.find(model);
-        if (it == m_modelNumberMap.end()) {
-          std::cout << "unknown model number " << model << fallback << std::endl;
-          return;
+SerialParser::SerialParser(const std::string& path) : m_optics(Fov180), m_hardware(XavierNX)
+{
+    const std::string fallback = ", assuming Tarsel Xavier NX";
+    try {
+        std::ifstream file(path);
+        if (!file.is_open()) {
+            std::cout << "couldn't open serial file" << fallback << std::endl;
+            return;
         }
-        m_optics = it->second.first;
-        m_hardware = it->second.second;
-        return;
-      }
-      default:
-        std::cout << "unknown serial number format" << fallback << std::endl;
-        return;
+        std::string serial;
+        file >> serial;
+        if (serial.size() < kMinimumLength) {
+            std::cout << "serial number too short" << fallback << std::endl;
+            return;
+        }
+        switch (serial[0]) {
+        case '1':
+            std::cout << "old serial-number format detected" << fallback << std::endl;
+            return;
+        case '2': {
+            const std::string model = serial.substr(1, 2);
+            const auto it = m_modelNumberMap.find(model);
+            if (it == m_modelNumberMap.end()) {
+                std::cout << "unknown model number " << model << fallback << std::endl;
+                return;
+            }
+            m_optics = it->second.first;
+            m_hardware = it->second.second;
+            return;
+        }
+        default:
+            std::cout << "unknown serial number format" << fallback << std::endl;
+            return;
+        }
+    } catch (...) {
+        std::cout << "exception occured during serial number parsing" << fallback << std::endl;
     }
-  } catch (...) {
-    std::cout << "exception occured during serial number parsing" << fallback << std::endl;
-  }
 }
 
-float SerialParser::fieldOfView() {
-  const auto it = m_fovMap.find(m_optics);
-  return it == m_fovMap.end() ? 0.0f : it->second;
+float SerialParser::fieldOfView()
+{
+    const auto it = m_fovMap.find(m_optics);
+    return it == m_fovMap.end() ? 0.0f : it->second;
 }
 
-float SerialParser::aspect() {
-  const auto it = m_aspectMap.find(m_hardware);
-  return it == m_aspectMap.end() ? 1.0f : it->second;
+float SerialParser::aspect()
+{
+    const auto it = m_aspectMap.find(m_hardware);
+    return it == m_aspectMap.end() ? 1.0f : it->second;
 }
 
-size_t SerialParser::maxMatchingResolution() {
-  const auto it = m_maxMatchingResolution.find(m_hardware);
-  return it == m_maxMatchingResolution.end() ? 4096 : it->second;
+size_t SerialParser::maxMatchingResolution()
+{
+    const auto it = m_maxMatchingResolution.find(m_hardware);
+    return it == m_maxMatchingResolution.end() ? 4096 : it->second;
 }
 
 }  // namespace zb::io

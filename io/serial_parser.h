@@ -19,30 +19,30 @@ namespace zb::io {
 
 class ZB_IO_API SerialParser {
 public:
-  enum Optics : std::int32_t { Fov90 = 0, Fov180 = 1 };
-  enum Hardware : std::int32_t { XavierNX = 0, OtherBoard = 1 };
+    enum Optics : std::int32_t { Fov90 = 0, Fov180 = 1 };
+    enum Hardware : std::int32_t { XavierNX = 0, OtherBoard = 1 };
 
-  explicit SerialParser(const std::string& path);
-  SerialParser(const SerialParser&) = default;
-  SerialParser(SerialParser&&) = default;
-  SerialParser& operator=(const SerialParser&) = default;
-  SerialParser& operator=(SerialParser&&) = default;
+    explicit SerialParser(const std::string& path);
+    SerialParser(const SerialParser&) = default;
+    SerialParser(SerialParser&&) = default;
+    SerialParser& operator=(const SerialParser&) = default;
+    SerialParser& operator=(SerialParser&&) = default;
 
-  // Degrees; 0 for optics without an entry.
-  float fieldOfView();
-  // 1 for a board without an entry.
-  float aspect();
-  // 4096 for a board without an entry.
-  size_t maxMatchingResolution();
+    // Degrees; 0 for optics without an entry.
+    float fieldOfView();
+    // 1 for a board without an entry.
+    float aspect();
+    // 4096 for a board without an entry.
+    size_t maxMatchingResolution();
 
 private:
-  Optics m_optics;
-  Hardware m_hardware;
+    Optics m_optics;
+    Hardware m_hardware;
 
-  static const std::map<std::string, std::pair<Optics, Hardware>> m_modelNumberMap;
-  static const std::map<Optics, float> m_fovMap;
-  static const std::map<Hardware, float> m_aspectMap;
-  static const std::map<Hardware, size_t> m_maxMatchingResolution;
+    static const std::map<std::string, std::pair<Optics, Hardware>> m_modelNumberMap;
+    static const std::map<Optics, float> m_fovMap;
+    static const std::map<Hardware, float> m_aspectMap;
+    static const std::map<Hardware, size_t> m_maxMatchingResolution;
 };
 
 }  // namespace zb::io

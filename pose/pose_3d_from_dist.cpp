@@ -5,72 +5,86 @@
 
 namespace zb::pose {
 
-Pose3dFromDist::Pose3dFromDist(NodeBase& node) : m_output(nullptr) {
-  createInput<Poses>(node, "poses", [this](const std::shared_ptr<Message<Poses>>& m) { onPosesIn(m); });
-  createInput<Distance>(node, "distance", [this](const std::shared_ptr<Message<Distance>>& m) { onDistanceIn(m); });
-  m_output = new Output<Poses>();
-  node.addOutput("poses", std::unique_ptr<OutputBase>(m_output));
+Pose3dFromDist::Pose3dFromDist(NodeBase& node) : m_output(nullptr)
+{
+    createInput<Poses>(node, "poses", [this](const std::shared_ptr<Message<Poses>>& m) { onPosesIn(m); });
+    createInput<Distance>(node, "distance", [this](const std::shared_ptr<Message<Distance>>& m) { onDistanceIn(m); });
+    m_output = new Output<Poses>();
+    node.addOutput("poses", std::unique_ptr<OutputBase>(m_output));
 }
 
-void Pose3dFromDist::setCameraModel(const calib::Camera& camera) { m_camera = camera; }
-
-void Pose3dFromDist::onPosesIn(const std::shared_ptr<Message<Poses>>& message) {
-  m_poses = message;
-  process();
+void Pose3dFromDist::setCameraModel(const calib::Camera& camera)
+{
+    m_camera = camera;
 }
 
-void Pose3dFromDist::onDistanceIn(const std::shared_ptr<Message<Distance>>& message) {
-  m_distance = message;
-  process();
+void Pose3dFromDist::onPosesIn(const std::shared_ptr<Message<Poses>>& message)
+{
+    m_poses = message;
+    process();
 }
 
-void Pose3dFromDist::process() {
-  if (!m_poses || !m_distance) return;
+void Pose3dFromDist::onDistanceIn(const std::shared_ptr<Message<Distance>>& message)
+{
+    m_distance = message;
+    process();
+}
 
-  auto out = Message<Poses>::create(m_poses->timestamp(), m_poses->m_data);
-  const Distance& image = m_distance->m_data;
-  const calib::Intrinsic& intrinsic = m_camera.intrinsic();
+void Pose3dFromDist::process()
+{
+    if (!m_poses || !m_distance)
+        return;
 
-  // The inverse of the extrinsic's world-to-camera map, Rᵀ·(p − t), in single precision.
-  const types::Mat<double, 3, 3> rotation = m_camera.extrinsic().rotMat();
-  const types::Mat<double, 3, 1> translation = m_camera.extrinsic().t();
-  float R[3][3];
-  float t[3];
-  for (int i = 0; i < 3; ++i) {
-    t[i] = static_cast<float>(translation(i, 0));
-    for (int j = 0; j < 3; ++j) R[i][j] = static_cast<float>(rotation(i, j));
-  }
+    auto out = Message<Poses>::create(m_poses->timestamp(), m_poses->m_data);
+    const Distance& image = m_distance->m_data;
+    const calib::Intrinsic& intrinsic = m_camera.intrinsic();
 
-  for (types::Pose& pose : out->m_data) {
-    for (auto& [kind, joint] : pose.joints) {
-      (void)kind;
-      if (!joint.pixel) continue;
-      const uint16 d = lookupDistance(image, *joint.pixel);
-      if (d == 0) continue;
-      joint.position = pixelToPoint(static_cast<float>(joint.pixel->x), static_cast<float>(joint.pixel->y), intrinsic,
-                                    static_cast<float>(d));
+    // The inverse of the extrinsic's world-to-camera map, Rᵀ·(p − t), in single precision.
+    const types::Mat<double, 3, 3> rotation = m_camera.extrinsic().rotMat();
+    const types::Mat<double, 3, 1> translation = m_camera.extrinsic().t();
+    float R[3][3];
+    float t[3];
+    for (int i = 0; i < 3; ++i) {
+        t[i] = static_cast<float>(translation(i, 0));
+        for (int j = 0; j < 3; ++j)
+            R[i][j] = static_cast<float>(rotation(i, j));
     }
 
-    const types::Point3d<float> m = medianPosition(pose);
+    for (types::Pose& pose : out->m_data) {
+        for (auto& [kind, joint] : pose.joints) {
+            (void)kind;
+            if (!joint.pixel)
+                continue;
+            const uint16 d = lookupDistance(image, *joint.pixel);
+            if (d == 0)
+                continue;
+            joint.position = pixelToPoint(static_cast<float>(joint.pixel->x), static_cast<float>(joint.pixel->y),
+                                          intrinsic, static_cast<float>(d));
+        }
 
-    for (auto& [kind, joint] : pose.joints) {
-      (void)kind;
-      if (joint.position && joint.pixel) refineJointPosition(joint, image, intrinsic, m);
+        const types::Point3d<float> m = medianPosition(pose);
+
+        for (auto& [kind, joint] : pose.joints) {
+            (void)kind;
+            if (joint.position && joint.pixel)
+                refineJointPosition(joint, image, intrinsic, m);
+        }
+
+        for (auto& [kind, joint] : pose.joints) {
+            (void)kind;
+            if (!joint.position)
+                continue;
+            const float q[3] = {joint.position->x - t[0], joint.position->y - t[1], joint.position->z - t[2]};
+            float p[3];
+            for (int i = 0; i < 3; ++i)
+                p[i] = R[0][i] * q[0] + R[1][i] * q[1] + R[2][i] * q[2];
+            joint.position = types::Point3d<float>{p[0], p[1], p[2]};
+        }
     }
 
-    for (auto& [kind, joint] : pose.joints) {
-      (void)kind;
-      if (!joint.position) continue;
-      const float q[3] = {joint.position->x - t[0], joint.position->y - t[1], joint.position->z - t[2]};
-      float p[3];
-      for (int i = 0; i < 3; ++i) p[i] = R[0][i] * q[0] + R[1][i] * q[1] + R[2][i] * q[2];
-      joint.position = types::Point3d<float>{p[0], p[1], p[2]};
-    }
-  }
-
-  m_poses.reset();
-  m_distance.reset();
-  m_output->send(out);
+    m_poses.reset();
+    m_distance.reset();
+    m_output->send(out);
 }
 
 }  // namespace zb::pose

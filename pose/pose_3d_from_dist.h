@@ -34,23 +34,23 @@ namespace zb::pose {
 
 class ZB_POSE_API Pose3dFromDist {
 public:
-  using Poses = std::vector<types::Pose>;
-  using Distance = types::Matrix<uint16, 1>;
+    using Poses = std::vector<types::Pose>;
+    using Distance = types::Matrix<uint16, 1>;
 
-  explicit Pose3dFromDist(NodeBase& node);
+    explicit Pose3dFromDist(NodeBase& node);
 
-  // Until it is called, the default camera: world and camera coordinates coincide.
-  void setCameraModel(const calib::Camera& camera);
+    // Until it is called, the default camera: world and camera coordinates coincide.
+    void setCameraModel(const calib::Camera& camera);
 
 private:
-  void onPosesIn(const std::shared_ptr<Message<Poses>>& message);
-  void onDistanceIn(const std::shared_ptr<Message<Distance>>& message);
-  void process();
+    void onPosesIn(const std::shared_ptr<Message<Poses>>& message);
+    void onDistanceIn(const std::shared_ptr<Message<Distance>>& message);
+    void process();
 
-  Output<Poses>* m_output;
-  calib::Camera m_camera;
-  std::shared_ptr<Message<Poses>> m_poses;
-  std::shared_ptr<Message<Distance>> m_distance;
+    Output<Poses>* m_output;
+    calib::Camera m_camera;
+    std::shared_ptr<Message<Poses>> m_poses;
+    std::shared_ptr<Message<Distance>> m_distance;
 };
 
 }  // namespace zb::pose

@@ -27,22 +27,22 @@ namespace zb::pose {
 
 class ZB_POSE_API PoseDraw {
 public:
-  using Image = types::Matrix<uint8, 3>;
-  using Poses = std::vector<types::Pose>;
+    using Image = types::Matrix<uint8, 3>;
+    using Poses = std::vector<types::Pose>;
 
-  explicit PoseDraw(NodeBase& node);
-  PoseDraw(const PoseDraw&) = default;
-  PoseDraw& operator=(const PoseDraw&) = default;
-  virtual ~PoseDraw();
+    explicit PoseDraw(NodeBase& node);
+    PoseDraw(const PoseDraw&) = default;
+    PoseDraw& operator=(const PoseDraw&) = default;
+    virtual ~PoseDraw();
 
 private:
-  void onImageIn(const std::shared_ptr<Message<Image>>& message);
-  void onPosesIn(const std::shared_ptr<Message<Poses>>& message);
-  void process();
+    void onImageIn(const std::shared_ptr<Message<Image>>& message);
+    void onPosesIn(const std::shared_ptr<Message<Poses>>& message);
+    void process();
 
-  Output<Image>* m_output;
-  std::shared_ptr<Message<Image>> m_image;
-  std::shared_ptr<Message<Poses>> m_poses;
+    Output<Image>* m_output;
+    std::shared_ptr<Message<Image>> m_image;
+    std::shared_ptr<Message<Poses>> m_poses;
 };
 
 }  // namespace zb::pose

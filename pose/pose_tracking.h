@@ -29,20 +29,20 @@ class PoseTracker;
 
 class ZB_POSE_API PoseTracking {
 public:
-  using Poses = std::vector<types::Pose>;
+    using Poses = std::vector<types::Pose>;
 
-  explicit PoseTracking(NodeBase& node);
-  PoseTracking(const PoseTracking&) = delete;
-  PoseTracking& operator=(const PoseTracking&) = delete;
-  ~PoseTracking();
+    explicit PoseTracking(NodeBase& node);
+    PoseTracking(const PoseTracking&) = delete;
+    PoseTracking& operator=(const PoseTracking&) = delete;
+    ~PoseTracking();
 
 private:
-  bool init();
-  void deinit();
-  void onPosesIn(const std::shared_ptr<Message<Poses>>& message);
+    bool init();
+    void deinit();
+    void onPosesIn(const std::shared_ptr<Message<Poses>>& message);
 
-  Output<Poses>* m_output;
-  std::unique_ptr<PoseTracker> m_tracker;
+    Output<Poses>* m_output;
+    std::unique_ptr<PoseTracker> m_tracker;
 };
 
 }  // namespace zb::pose

@@ -14,21 +14,21 @@ namespace zb::transport {
 // the merge gives it no lock for that.
 class ZB_TRANSPORT_API MergeBufferBase {
 public:
-  virtual ~MergeBufferBase();
+    virtual ~MergeBufferBase();
 
-  // The number of frames held.
-  virtual std::uint64_t size() = 0;
-  // Passes the front frame on and takes it out of the buffer.
-  virtual void forward() = 0;
-  // Drops every frame held.
-  virtual void clear() = 0;
-  // True for every buffer when the node starts (before its worker runs), false when it stops
-  // (after its worker has ended); the merge gives the flag no other meaning.
-  virtual void setEnabled(bool enabled) = 0;
-  // The front frame's timestamp in microseconds; called only while size() is not 0.
-  virtual std::int64_t frontTimestamp() = 0;
-  // Discards the front frame without passing it on; called only while size() is not 0.
-  virtual void dropFront() = 0;
+    // The number of frames held.
+    virtual std::uint64_t size() = 0;
+    // Passes the front frame on and takes it out of the buffer.
+    virtual void forward() = 0;
+    // Drops every frame held.
+    virtual void clear() = 0;
+    // True for every buffer when the node starts (before its worker runs), false when it stops
+    // (after its worker has ended); the merge gives the flag no other meaning.
+    virtual void setEnabled(bool enabled) = 0;
+    // The front frame's timestamp in microseconds; called only while size() is not 0.
+    virtual std::int64_t frontTimestamp() = 0;
+    // Discards the front frame without passing it on; called only while size() is not 0.
+    virtual void dropFront() = 0;
 };
 
 }  // namespace zb::transport

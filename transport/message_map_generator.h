@@ -27,40 +27,40 @@ namespace zb::transport {
 
 class ZB_TRANSPORT_API MessageMapGenerator {
 public:
-  // Creates the output "out"; binds no lifecycle callback and creates no input.
-  explicit MessageMapGenerator(NodeBase& node);
-  ~MessageMapGenerator();
-  MessageMapGenerator(const MessageMapGenerator&) = delete;
-  MessageMapGenerator& operator=(const MessageMapGenerator&) = delete;
+    // Creates the output "out"; binds no lifecycle callback and creates no input.
+    explicit MessageMapGenerator(NodeBase& node);
+    ~MessageMapGenerator();
+    MessageMapGenerator(const MessageMapGenerator&) = delete;
+    MessageMapGenerator& operator=(const MessageMapGenerator&) = delete;
 
-  // Adds an empty entry under `name` and the node input of that name for messages of T, whose
-  // callback fills the entry. An input held under that name already is replaced; an entry that
-  // holds a message keeps it.
-  template <typename T>
-  Input<T>* addInput(const std::string& name) {
+    // Adds an empty entry under `name` and the node input of that name for messages of T, whose
+    // callback fills the entry. An input held under that name already is replaced; an entry that
+    // holds a message keeps it.
+    template <typename T>
+    Input<T>* addInput(const std::string& name)
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_messages.emplace(name, nullptr);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_messages.emplace(name, nullptr);
+        }
+        return createInput<T>(*m_node, name,
+                              [this, name](const std::shared_ptr<Message<T>>& message) { store(name, message); });
     }
-    return createInput<T>(*m_node, name, [this, name](const std::shared_ptr<Message<T>>& message) {
-      store(name, message);
-    });
-  }
 
-  // Removes the node's input of that name, if any, then its entry, and sends the map of the
-  // remaining entries if they are all filled. An unknown name changes nothing.
-  // Must not be called from a callback of the input it removes.
-  void remove(const std::string& name);
+    // Removes the node's input of that name, if any, then its entry, and sends the map of the
+    // remaining entries if they are all filled. An unknown name changes nothing.
+    // Must not be called from a callback of the input it removes.
+    void remove(const std::string& name);
 
 private:
-  void store(const std::string& name, const std::shared_ptr<MessageBase>& message);
-  // The gathering step; the caller holds m_mutex.
-  void process();
+    void store(const std::string& name, const std::shared_ptr<MessageBase>& message);
+    // The gathering step; the caller holds m_mutex.
+    void process();
 
-  NodeBase* m_node;
-  Output<MessageMap>* m_output;
-  MessageMap m_messages;  // an empty pointer: that input has no message yet
-  std::mutex m_mutex;
+    NodeBase* m_node;
+    Output<MessageMap>* m_output;
+    MessageMap m_messages;  // an empty pointer: that input has no message yet
+    std::mutex m_mutex;
 };
 
 }  // namespace zb::transport

@@ -8,14 +8,14 @@ namespace zb::transport {
 // through this interface.
 class ZB_TRANSPORT_API StageBase {
 public:
-  virtual ~StageBase();
+    virtual ~StageBase();
 
-  // True when the stage holds what it is to pass on.
-  virtual bool ready() = 0;
-  // Passes on what the stage holds. Whether the stage is still ready afterwards is its own affair.
-  virtual void forward() = 0;
-  // Drops what the stage holds.
-  virtual void clear() = 0;
+    // True when the stage holds what it is to pass on.
+    virtual bool ready() = 0;
+    // Passes on what the stage holds. Whether the stage is still ready afterwards is its own affair.
+    virtual void forward() = 0;
+    // Drops what the stage holds.
+    virtual void clear() = 0;
 };
 
 }  // namespace zb::transport

@@ -21,32 +21,32 @@ namespace zb::transport {
 
 class ZB_TRANSPORT_API StageBuffer {
 public:
-  using Stages = std::unordered_map<std::string, std::unique_ptr<StageBase>>;
+    using Stages = std::unordered_map<std::string, std::unique_ptr<StageBase>>;
 
-  // Binds the node's deinit callback to clearBuffers; binds nothing else, creates no port.
-  explicit StageBuffer(NodeBase& node);
-  ~StageBuffer();
-  StageBuffer(const StageBuffer&) = delete;
-  StageBuffer& operator=(const StageBuffer&) = delete;
+    // Binds the node's deinit callback to clearBuffers; binds nothing else, creates no port.
+    explicit StageBuffer(NodeBase& node);
+    ~StageBuffer();
+    StageBuffer(const StageBuffer&) = delete;
+    StageBuffer& operator=(const StageBuffer&) = delete;
 
-  // Keeps `stage` under the name of the input it serves; a stage held under that name already is
-  // destroyed. An empty pointer is refused with std::invalid_argument.
-  void add(const std::string& name, std::unique_ptr<StageBase> stage);
+    // Keeps `stage` under the name of the input it serves; a stage held under that name already is
+    // destroyed. An empty pointer is refused with std::invalid_argument.
+    void add(const std::string& name, std::unique_ptr<StageBase> stage);
 
-  // Asks every stage whether it is ready, stopping at the first that is not; when all are, tells
-  // every stage to forward.
-  void process();
-  // Clears every stage; also the node's deinit callback.
-  void clearBuffers();
-  // Destroys the stage held under the name; an unknown name changes nothing. The node's ports
-  // are left alone.
-  void remove(const std::string& name);
+    // Asks every stage whether it is ready, stopping at the first that is not; when all are, tells
+    // every stage to forward.
+    void process();
+    // Clears every stage; also the node's deinit callback.
+    void clearBuffers();
+    // Destroys the stage held under the name; an unknown name changes nothing. The node's ports
+    // are left alone.
+    void remove(const std::string& name);
 
-  NodeBase* node() { return m_node; }
+    NodeBase* node() { return m_node; }
 
 private:
-  NodeBase* m_node;
-  Stages m_stages;
+    NodeBase* m_node;
+    Stages m_stages;
 };
 
 }  // namespace zb::transport

@@ -30,47 +30,47 @@ namespace zb::transport {
 
 class ZB_TRANSPORT_API ThreadMerge {
 public:
-  using Buffers = std::unordered_map<std::string, std::unique_ptr<MergeBufferBase>>;
+    using Buffers = std::unordered_map<std::string, std::unique_ptr<MergeBufferBase>>;
 
-  // Binds the node's start, stop and deinit callbacks; creates no port.
-  explicit ThreadMerge(NodeBase& node);
-  // Stops a worker that the host left running, then destroys the buffers.
-  ~ThreadMerge();
-  ThreadMerge(const ThreadMerge&) = delete;
-  ThreadMerge& operator=(const ThreadMerge&) = delete;
+    // Binds the node's start, stop and deinit callbacks; creates no port.
+    explicit ThreadMerge(NodeBase& node);
+    // Stops a worker that the host left running, then destroys the buffers.
+    ~ThreadMerge();
+    ThreadMerge(const ThreadMerge&) = delete;
+    ThreadMerge& operator=(const ThreadMerge&) = delete;
 
-  NodeBase* node() { return m_node; }
+    NodeBase* node() { return m_node; }
 
-  // Keeps `buffer` under the name of the input it serves; a buffer held under that name already
-  // is destroyed. An empty pointer is refused with std::invalid_argument. A buffer added while
-  // the node runs is not enabled by the merge.
-  void add(const std::string& name, std::unique_ptr<MergeBufferBase> buffer);
-  // Clears every buffer.
-  void reset();
-  // Destroys the buffer held under the name; an unknown name changes nothing. The node's ports
-  // are left alone.
-  void remove(const std::string& name);
+    // Keeps `buffer` under the name of the input it serves; a buffer held under that name already
+    // is destroyed. An empty pointer is refused with std::invalid_argument. A buffer added while
+    // the node runs is not enabled by the merge.
+    void add(const std::string& name, std::unique_ptr<MergeBufferBase> buffer);
+    // Clears every buffer.
+    void reset();
+    // Destroys the buffer held under the name; an unknown name changes nothing. The node's ports
+    // are left alone.
+    void remove(const std::string& name);
 
 private:
-  bool start();
-  void stop();
-  void deinit();
-  // The helpers below leave the locking to their callers.
-  void clearBuffers();
-  void setBuffersEnabled(bool enabled);
-  void forward();
-  bool ready();
-  void threadLoop();
-  // Wakes the worker early. Without the mutex a wake-up can fall between the worker's check and
-  // its wait and be lost, which only delays the worker until its wait ends.
-  void trigger();
+    bool start();
+    void stop();
+    void deinit();
+    // The helpers below leave the locking to their callers.
+    void clearBuffers();
+    void setBuffersEnabled(bool enabled);
+    void forward();
+    bool ready();
+    void threadLoop();
+    // Wakes the worker early. Without the mutex a wake-up can fall between the worker's check and
+    // its wait and be lost, which only delays the worker until its wait ends.
+    void trigger();
 
-  NodeBase* m_node;
-  Buffers m_buffers;
-  std::atomic<bool> m_running{false};
-  std::thread m_thread;
-  std::mutex m_mutex;
-  std::condition_variable m_condition;
+    NodeBase* m_node;
+    Buffers m_buffers;
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
 };
 
 }  // namespace zb::transport

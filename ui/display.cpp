@@ -17,38 +17,48 @@ namespace zb::ui {
 
 template <typename T>
 Display<T>::Display(NodeBase& node)
-    : window(nullptr), item(nullptr), matrix(nullptr), handOver(std::make_shared<std::mutex>()) {
-  createInput<T>(node, "image", [this](const std::shared_ptr<Message<T>>& m) { onImageIn(m); });
-  window = QtApplication::instance().createWindow("qrc:/2d/ImageDisplay.qml");
-  item = qobject_cast<ImageDisplay*>(window->view()->rootObject());
+    : window(nullptr), item(nullptr), matrix(nullptr), handOver(std::make_shared<std::mutex>())
+{
+    createInput<T>(node, "image", [this](const std::shared_ptr<Message<T>>& m) { onImageIn(m); });
+    window = QtApplication::instance().createWindow("qrc:/2d/ImageDisplay.qml");
+    item = qobject_cast<ImageDisplay*>(window->view()->rootObject());
 }
 
 template <typename T>
-void Display<T>::setWindowName(const std::string& name) {
-  window->setTitle(QString::fromStdString(name));
+void Display<T>::setWindowName(const std::string& name)
+{
+    window->setTitle(QString::fromStdString(name));
 }
 
 template <typename T>
-void Display<T>::onImageIn(const std::shared_ptr<Message<T>>& message) {
-  if (!item) throw std::logic_error("Display window has no ImageDisplay item");
-  // The copy is made before the lock: concurrent deliveries only queue for the hand-over.
-  auto* frame = new Matrix(message->m_data);
-  std::lock_guard<std::mutex> lock(*handOver);
-  Matrix* previous = matrix;
-  matrix = frame;
-  frame->moveToThread(item->thread());
-  // The item's list of children belongs to the GUI thread, where earlier frames are being
-  // deleted: the new frame is adopted there.
-  if (QThread::currentThread() == item->thread()) {
-    frame->setParent(item);
-  } else {
-    QPointer<Matrix> guard(frame);
-    ImageDisplay* parent = item;
-    QMetaObject::invokeMethod(
-        item, [guard, parent] { if (guard) guard->setParent(parent); }, Qt::QueuedConnection);
-  }
-  item->setData(frame);
-  if (previous) previous->deleteLater();
+void Display<T>::onImageIn(const std::shared_ptr<Message<T>>& message)
+{
+    if (!item)
+        throw std::logic_error("Display window has no ImageDisplay item");
+    // The copy is made before the lock: concurrent deliveries only queue for the hand-over.
+    auto* frame = new Matrix(message->m_data);
+    std::lock_guard<std::mutex> lock(*handOver);
+    Matrix* previous = matrix;
+    matrix = frame;
+    frame->moveToThread(item->thread());
+    // The item's list of children belongs to the GUI thread, where earlier frames are being
+    // deleted: the new frame is adopted there.
+    if (QThread::currentThread() == item->thread()) {
+        frame->setParent(item);
+    } else {
+        QPointer<Matrix> guard(frame);
+        ImageDisplay* parent = item;
+        QMetaObject::invokeMethod(
+            item,
+            [guard, parent] {
+                if (guard)
+                    guard->setParent(parent);
+            },
+            Qt::QueuedConnection);
+    }
+    item->setData(frame);
+    if (previous)
+        previous->deleteLater();
 }
 
 template class Display<types::Matrix<uint8, 3>>;

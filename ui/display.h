@@ -30,24 +30,24 @@ class Matrix;
 template <typename T>
 class Display {
 public:
-  explicit Display(NodeBase& node);
-  Display(const Display&) = default;
-  Display(Display&&) = default;
-  Display& operator=(const Display&) = default;
-  Display& operator=(Display&&) = default;
-  ~Display() = default;
+    explicit Display(NodeBase& node);
+    Display(const Display&) = default;
+    Display(Display&&) = default;
+    Display& operator=(const Display&) = default;
+    Display& operator=(Display&&) = default;
+    ~Display() = default;
 
-  // The window's title, from UTF-8; off the GUI thread it blocks until the GUI thread has set it.
-  void setWindowName(const std::string& name);
+    // The window's title, from UTF-8; off the GUI thread it blocks until the GUI thread has set it.
+    void setWindowName(const std::string& name);
 
 private:
-  void onImageIn(const std::shared_ptr<Message<T>>& message);
+    void onImageIn(const std::shared_ptr<Message<T>>& message);
 
-  QtWindow* window;
-  ImageDisplay* item;
-  Matrix* matrix;
-  // Orders hand-overs, so that the frame the item holds is never the one scheduled for deletion.
-  std::shared_ptr<std::mutex> handOver;
+    QtWindow* window;
+    ImageDisplay* item;
+    Matrix* matrix;
+    // Orders hand-overs, so that the frame the item holds is never the one scheduled for deletion.
+    std::shared_ptr<std::mutex> handOver;
 };
 
 extern template class ZB_UI_API Display<types::Matrix<uint8, 3>>;

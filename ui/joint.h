@@ -10,32 +10,32 @@
 namespace zb::ui {
 
 class ZB_UI_API Joint : public QObject {
-  Q_OBJECT
-  Q_PROPERTY(QVector3D position READ position WRITE setPosition NOTIFY positionChanged)
-  Q_PROPERTY(bool valid READ valid WRITE setValid NOTIFY validChanged)
+    Q_OBJECT
+    Q_PROPERTY(QVector3D position READ position WRITE setPosition NOTIFY positionChanged)
+    Q_PROPERTY(bool valid READ valid WRITE setValid NOTIFY validChanged)
 
 public:
-  explicit Joint(QObject* parent = nullptr);
-  Joint(const types::Pose::Joint& joint, QObject* parent);
+    explicit Joint(QObject* parent = nullptr);
+    Joint(const types::Pose::Joint& joint, QObject* parent);
 
-  QVector3D position() const { return m_position; }
-  bool valid() const { return m_valid; }
+    QVector3D position() const { return m_position; }
+    bool valid() const { return m_valid; }
 
-  // Each notifies only on a change; a NaN component always counts as one.
-  void setPosition(QVector3D p);
-  void setValid(bool v);
+    // Each notifies only on a change; a NaN component always counts as one.
+    void setPosition(QVector3D p);
+    void setValid(bool v);
 
-  // Takes the record's 3-D position when it has one (else keeps the old position) and becomes
-  // valid exactly when it has one; positionChanged comes before validChanged.
-  void update(const types::Pose::Joint& joint);
+    // Takes the record's 3-D position when it has one (else keeps the old position) and becomes
+    // valid exactly when it has one; positionChanged comes before validChanged.
+    void update(const types::Pose::Joint& joint);
 
 Q_SIGNALS:
-  void positionChanged();
-  void validChanged();
+    void positionChanged();
+    void validChanged();
 
 private:
-  QVector3D m_position;
-  bool m_valid;
+    QVector3D m_position;
+    bool m_valid;
 };
 
 }  // namespace zb::ui

@@ -18,58 +18,58 @@
 namespace zb::ui {
 
 class ZB_UI_API PlaneEntity : public Qt3DCore::QEntity {
-  Q_OBJECT
-  Q_PROPERTY(float minX READ minX WRITE setMinX NOTIFY minXChanged)
-  Q_PROPERTY(float maxX READ maxX WRITE setMaxX NOTIFY maxXChanged)
-  Q_PROPERTY(float minY READ minY WRITE setMinY NOTIFY minYChanged)
-  Q_PROPERTY(float maxY READ maxY WRITE setMaxY NOTIFY maxYChanged)
-  Q_PROPERTY(float stepX READ stepX WRITE setStepX NOTIFY stepXChanged)
-  Q_PROPERTY(float stepY READ stepY WRITE setStepY NOTIFY stepYChanged)
+    Q_OBJECT
+    Q_PROPERTY(float minX READ minX WRITE setMinX NOTIFY minXChanged)
+    Q_PROPERTY(float maxX READ maxX WRITE setMaxX NOTIFY maxXChanged)
+    Q_PROPERTY(float minY READ minY WRITE setMinY NOTIFY minYChanged)
+    Q_PROPERTY(float maxY READ maxY WRITE setMaxY NOTIFY maxYChanged)
+    Q_PROPERTY(float stepX READ stepX WRITE setStepX NOTIFY stepXChanged)
+    Q_PROPERTY(float stepY READ stepY WRITE setStepY NOTIFY stepYChanged)
 
 public:
-  explicit PlaneEntity(Qt3DCore::QNode* parent = nullptr);
-  ~PlaneEntity() override;
+    explicit PlaneEntity(Qt3DCore::QNode* parent = nullptr);
+    ~PlaneEntity() override;
 
-  float minX() const { return m_minX; }
-  float maxX() const { return m_maxX; }
-  float minY() const { return m_minY; }
-  float maxY() const { return m_maxY; }
-  float stepX() const { return m_stepX; }
-  float stepY() const { return m_stepY; }
+    float minX() const { return m_minX; }
+    float maxX() const { return m_maxX; }
+    float minY() const { return m_minY; }
+    float maxY() const { return m_maxY; }
+    float stepX() const { return m_stepX; }
+    float stepY() const { return m_stepY; }
 
-  // Each stores and notifies only on a change (NaN, stored or new, always counts as one).
-  void setMinX(float v);
-  void setMaxX(float v);
-  void setMinY(float v);
-  void setMaxY(float v);
-  void setStepX(float v);
-  void setStepY(float v);
+    // Each stores and notifies only on a change (NaN, stored or new, always counts as one).
+    void setMinX(float v);
+    void setMaxX(float v);
+    void setMinY(float v);
+    void setMaxY(float v);
+    void setStepX(float v);
+    void setStepY(float v);
 
 Q_SIGNALS:
-  void minXChanged();
-  void maxXChanged();
-  void minYChanged();
-  void maxYChanged();
-  void stepXChanged();
-  void stepYChanged();
+    void minXChanged();
+    void maxXChanged();
+    void minYChanged();
+    void maxYChanged();
+    void stepXChanged();
+    void stepYChanged();
 
 private Q_SLOTS:
-  void updateGeometry();
+    void updateGeometry();
 
 private:
-  bool store(float& field, float v);
+    bool store(float& field, float v);
 
-  float m_minX = -5000.0f;
-  float m_maxX = 5000.0f;
-  float m_minY = -5000.0f;
-  float m_maxY = 5000.0f;
-  float m_stepX = 500.0f;
-  float m_stepY = 500.0f;
-  Qt3DCore::QTransform* transform;
-  Qt3DExtras::QPhongMaterial* material;
-  Qt3DRender::QGeometryRenderer* renderer;
-  Qt3DRender::QGeometry* geometry;
-  Qt3DRender::QAttribute* positionAttribute;
+    float m_minX = -5000.0f;
+    float m_maxX = 5000.0f;
+    float m_minY = -5000.0f;
+    float m_maxY = 5000.0f;
+    float m_stepX = 500.0f;
+    float m_stepY = 500.0f;
+    Qt3DCore::QTransform* transform;
+    Qt3DExtras::QPhongMaterial* material;
+    Qt3DRender::QGeometryRenderer* renderer;
+    Qt3DRender::QGeometry* geometry;
+    Qt3DRender::QAttribute* positionAttribute;
 };
 
 }  // namespace zb::ui

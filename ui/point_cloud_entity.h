@@ -14,29 +14,29 @@
 namespace zb::ui {
 
 class ZB_UI_API PointCloudEntity : public Qt3DCore::QEntity {
-  Q_OBJECT
-  Q_PROPERTY(zb::ui::PointCloudModel* pointCloud READ pointCloud WRITE setPointCloud NOTIFY pointCloudChanged)
+    Q_OBJECT
+    Q_PROPERTY(zb::ui::PointCloudModel* pointCloud READ pointCloud WRITE setPointCloud NOTIFY pointCloudChanged)
 
 public:
-  explicit PointCloudEntity(Qt3DCore::QNode* parent = nullptr);
-  ~PointCloudEntity() override;
+    explicit PointCloudEntity(Qt3DCore::QNode* parent = nullptr);
+    ~PointCloudEntity() override;
 
-  PointCloudModel* pointCloud() const { return model; }
-  void setPointCloud(PointCloudModel* m);
+    PointCloudModel* pointCloud() const { return model; }
+    void setPointCloud(PointCloudModel* m);
 
 Q_SIGNALS:
-  void pointCloudChanged();
+    void pointCloudChanged();
 
 private Q_SLOTS:
-  void updateGeometry();
+    void updateGeometry();
 
 private:
-  // Guarded: a model set from QML may go away before the entity.
-  QPointer<PointCloudModel> model;
-  Qt3DRender::QGeometryRenderer* renderer;
-  Qt3DRender::QGeometry* geometry;
-  Qt3DRender::QAttribute* positionAttribute;
-  Qt3DRender::QAttribute* colorAttribute;
+    // Guarded: a model set from QML may go away before the entity.
+    QPointer<PointCloudModel> model;
+    Qt3DRender::QGeometryRenderer* renderer;
+    Qt3DRender::QGeometry* geometry;
+    Qt3DRender::QAttribute* positionAttribute;
+    Qt3DRender::QAttribute* colorAttribute;
 };
 
 }  // namespace zb::ui

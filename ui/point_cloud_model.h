@@ -14,30 +14,30 @@
 namespace zb::ui {
 
 class ZB_UI_API PointCloudModel : public QObject {
-  Q_OBJECT
-  Q_PROPERTY(QByteArray vertexData READ vertexData NOTIFY dataChanged)
-  Q_PROPERTY(QByteArray colorData READ colorData NOTIFY dataChanged)
-  Q_PROPERTY(int vertexCount READ vertexCount NOTIFY dataChanged)
+    Q_OBJECT
+    Q_PROPERTY(QByteArray vertexData READ vertexData NOTIFY dataChanged)
+    Q_PROPERTY(QByteArray colorData READ colorData NOTIFY dataChanged)
+    Q_PROPERTY(int vertexCount READ vertexCount NOTIFY dataChanged)
 
 public:
-  explicit PointCloudModel(QObject* parent = nullptr);
+    explicit PointCloudModel(QObject* parent = nullptr);
 
-  QByteArray vertexData() const;
-  QByteArray colorData() const;
-  int vertexCount() const;
-  void snapshot(int& count, QByteArray& vertices, QByteArray& colors) const;
+    QByteArray vertexData() const;
+    QByteArray colorData() const;
+    int vertexCount() const;
+    void snapshot(int& count, QByteArray& vertices, QByteArray& colors) const;
 
-  // Stores all three, then emits dataChanged on the calling thread.
-  void setData(int vertexCount, QByteArray vertexData, QByteArray colorData);
+    // Stores all three, then emits dataChanged on the calling thread.
+    void setData(int vertexCount, QByteArray vertexData, QByteArray colorData);
 
 Q_SIGNALS:
-  void dataChanged();
+    void dataChanged();
 
 private:
-  mutable std::mutex mutex;
-  QByteArray m_vertexData;
-  QByteArray m_colorData;
-  qint32 m_vertexCount;
+    mutable std::mutex mutex;
+    QByteArray m_vertexData;
+    QByteArray m_colorData;
+    qint32 m_vertexCount;
 };
 
 }  // namespace zb::ui

@@ -21,45 +21,45 @@
 namespace zb::ui {
 
 class ZB_UI_API PoseModel : public QAbstractListModel {
-  Q_OBJECT
+    Q_OBJECT
 
 public:
-  enum PoseType { PoseType_Body25 = 0, PoseType_COCO = 1 };
-  Q_ENUM(PoseType)
+    enum PoseType { PoseType_Body25 = 0, PoseType_COCO = 1 };
+    Q_ENUM(PoseType)
 
-  static constexpr int PoseTypeRole = Qt::UserRole + 1;  // 257
-  static constexpr int FirstJointRole = Qt::UserRole + 2;  // 258, joint kind 0
-  static constexpr int JointCount = 25;
+    static constexpr int PoseTypeRole = Qt::UserRole + 1;    // 257
+    static constexpr int FirstJointRole = Qt::UserRole + 2;  // 258, joint kind 0
+    static constexpr int JointCount = 25;
 
-  explicit PoseModel(QObject* parent = nullptr);
+    explicit PoseModel(QObject* parent = nullptr);
 
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-  QHash<int, QByteArray> roleNames() const override;
-  QVariant data(const QModelIndex& index, int role) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    QVariant data(const QModelIndex& index, int role) const override;
 
-  void setPoses(const std::vector<types::Pose>& poses);
+    void setPoses(const std::vector<types::Pose>& poses);
 
 Q_SIGNALS:
-  void bufferChanged();
+    void bufferChanged();
 
 private Q_SLOTS:
-  void updatePoses();
+    void updatePoses();
 
 private:
-  struct Row {
-    qint32 poseType = 0;
-    QMap<int, Joint*> joints;
-  };
+    struct Row {
+        qint32 poseType = 0;
+        QMap<int, Joint*> joints;
+    };
 
-  static types::Pose::Joint jointOf(const types::Pose& pose, int kind);
-  static qint32 poseTypeOf(const types::Pose& pose);
-  void updatePose(Row& row, const types::Pose& pose);
-  void appendPose(const types::Pose& pose);
-  void removePose(int i);
+    static types::Pose::Joint jointOf(const types::Pose& pose, int kind);
+    static qint32 poseTypeOf(const types::Pose& pose);
+    void updatePose(Row& row, const types::Pose& pose);
+    void appendPose(const types::Pose& pose);
+    void removePose(int i);
 
-  QList<Row> rows;
-  std::mutex mutex;
-  std::vector<types::Pose> buffer;  // under mutex
+    QList<Row> rows;
+    std::mutex mutex;
+    std::vector<types::Pose> buffer;  // under mutex
 };
 
 }  // namespace zb::ui

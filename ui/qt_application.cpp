@@ -27,19 +27,21 @@ namespace {
 int argumentCount = 0;
 }  // namespace
 
-QtApplication& QtApplication::instance() {
-  static QtApplication application;
-  return application;
+QtApplication& QtApplication::instance()
+{
+    static QtApplication application;
+    return application;
 }
 
 QtApplication::QtApplication()
-    : app(new QGuiApplication(argumentCount, nullptr)), windowManager(new QtWindowManager(app)) {
-  qmlRegisterType<Joint>(kQmlModuleUri, 1, 0, "Joint");
-  qmlRegisterType<PoseModel>(kQmlModuleUri, 1, 0, "PoseModel");
-  qmlRegisterType<PlaneEntity>(kQmlModuleUri, 1, 0, "Plane");
-  qmlRegisterType<PointCloudModel>(kQmlModuleUri, 1, 0, "PointCloudModel");
-  qmlRegisterType<PointCloudEntity>(kQmlModuleUri, 1, 0, "PointCloud");
-  qmlRegisterType<ImageDisplay>(kQmlModuleUri, 1, 0, "ImageDisplay");
+    : app(new QGuiApplication(argumentCount, nullptr)), windowManager(new QtWindowManager(app))
+{
+    qmlRegisterType<Joint>(kQmlModuleUri, 1, 0, "Joint");
+    qmlRegisterType<PoseModel>(kQmlModuleUri, 1, 0, "PoseModel");
+    qmlRegisterType<PlaneEntity>(kQmlModuleUri, 1, 0, "Plane");
+    qmlRegisterType<PointCloudModel>(kQmlModuleUri, 1, 0, "PointCloudModel");
+    qmlRegisterType<PointCloudEntity>(kQmlModuleUri, 1, 0, "PointCloud");
+    qmlRegisterType<ImageDisplay>(kQmlModuleUri, 1, 0, "ImageDisplay");
 }
 
 // The library never closes a window, so at the end of the process they are all still open,
@@ -55,30 +57,36 @@ QtApplication::QtApplication()
 // windows too, still reachable from Qt's window list.
 QtApplication::~QtApplication() = default;
 
-void QtApplication::closeWindows() {
-  if (!app || QThread::currentThread() != app->thread()) return;
-  const auto windows = QGuiApplication::topLevelWindows();
-  for (QWindow* window : windows) delete window;
+void QtApplication::closeWindows()
+{
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    const auto windows = QGuiApplication::topLevelWindows();
+    for (QWindow* window : windows)
+        delete window;
 }
 
-QtWindow* QtApplication::createWindow(std::string url) {
-  const QUrl qurl(QString::fromStdString(url), QUrl::TolerantMode);
-  return windowManager->createWindow(qurl);
+QtWindow* QtApplication::createWindow(std::string url)
+{
+    const QUrl qurl(QString::fromStdString(url), QUrl::TolerantMode);
+    return windowManager->createWindow(qurl);
 }
 
-void QtApplication::run() {
-  app->exec();
-  static const bool exitHandlerRegistered = (std::atexit([] { instance().closeWindows(); }) == 0);
-  (void)exitHandlerRegistered;
+void QtApplication::run()
+{
+    app->exec();
+    static const bool exitHandlerRegistered = (std::atexit([] { instance().closeWindows(); }) == 0);
+    (void)exitHandlerRegistered;
 }
 
-void QtApplication::stop() {
-  // quit() touches the GUI thread's event loops, so from elsewhere it is posted to that thread.
-  if (QThread::currentThread() == app->thread()) {
-    QCoreApplication::quit();
-  } else {
-    QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
-  }
+void QtApplication::stop()
+{
+    // quit() touches the GUI thread's event loops, so from elsewhere it is posted to that thread.
+    if (QThread::currentThread() == app->thread()) {
+        QCoreApplication::quit();
+    } else {
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
 }
 
 }  // namespace zb::ui

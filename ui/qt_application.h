@@ -26,26 +26,26 @@ constexpr const char* kQmlModuleUri = "Zembrix";
 
 class ZB_UI_API QtApplication {
 public:
-  static QtApplication& instance();
+    static QtApplication& instance();
 
-  QtApplication(const QtApplication&) = delete;
-  QtApplication& operator=(const QtApplication&) = delete;
+    QtApplication(const QtApplication&) = delete;
+    QtApplication& operator=(const QtApplication&) = delete;
 
-  // Shows the QML file at url (for example "qrc:/2d/ImageDisplay.qml") in a new window.
-  QtWindow* createWindow(std::string url);
+    // Shows the QML file at url (for example "qrc:/2d/ImageDisplay.qml") in a new window.
+    QtWindow* createWindow(std::string url);
 
-  // Runs the Qt event loop on the calling thread, which must be the GUI thread, until stop().
-  void run();
-  // Ends the event loop; may be called from any thread.
-  void stop();
+    // Runs the Qt event loop on the calling thread, which must be the GUI thread, until stop().
+    void run();
+    // Ends the event loop; may be called from any thread.
+    void stop();
 
 private:
-  QtApplication();
-  ~QtApplication();
-  void closeWindows();
+    QtApplication();
+    ~QtApplication();
+    void closeWindows();
 
-  QGuiApplication* app;
-  QtWindowManager* windowManager;
+    QGuiApplication* app;
+    QtWindowManager* windowManager;
 };
 
 }  // namespace zb::ui

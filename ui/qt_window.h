@@ -14,20 +14,20 @@ class QQuickView;
 namespace zb::ui {
 
 class QtWindow : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  // On return the view holds the instantiated root object of the QML file.
-  explicit QtWindow(QUrl url);
+    // On return the view holds the instantiated root object of the QML file.
+    explicit QtWindow(QUrl url);
 
-  QQuickView* view() const { return m_view; }
+    QQuickView* view() const { return m_view; }
 
 public Q_SLOTS:
-  void setTitle(QString title);
-  void setContextProperty(QString name, QVariant value);
-  void setContextPropertyObject(QString name, QObject* object);
+    void setTitle(QString title);
+    void setContextProperty(QString name, QVariant value);
+    void setContextPropertyObject(QString name, QObject* object);
 
 private:
-  QQuickView* m_view;
+    QQuickView* m_view;
 };
 
 }  // namespace zb::ui

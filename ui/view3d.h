@@ -35,36 +35,36 @@ class PointCloudModel;
 
 class ZB_UI_API View3d {
 public:
-  using Poses = std::vector<types::Pose>;
-  using Image = types::Matrix<uint8, 3>;
-  using PointCloud = types::Matrix<types::Point3d<float>, 1>;
+    using Poses = std::vector<types::Pose>;
+    using Image = types::Matrix<uint8, 3>;
+    using PointCloud = types::Matrix<types::Point3d<float>, 1>;
 
-  explicit View3d(NodeBase& node);
-  View3d(const View3d& other);
-  View3d(View3d&& other);
-  ~View3d();
+    explicit View3d(NodeBase& node);
+    View3d(const View3d& other);
+    View3d(View3d&& other);
+    ~View3d();
 
-  // Each adds its inputs when switched on and removes them when switched off; the messages held
-  // for a stream stay across a switch.
-  void setPointCloudEnabled(bool enabled);
-  void setPosesEnabled(bool enabled);
+    // Each adds its inputs when switched on and removes them when switched off; the messages held
+    // for a stream stay across a switch.
+    void setPointCloudEnabled(bool enabled);
+    void setPosesEnabled(bool enabled);
 
 private:
-  void onImageIn(const std::shared_ptr<Message<Image>>& message);
-  void onPointCloudIn(const std::shared_ptr<Message<PointCloud>>& message);
-  void onPosesIn(const std::shared_ptr<Message<Poses>>& message);
-  void update();  // under mutex
+    void onImageIn(const std::shared_ptr<Message<Image>>& message);
+    void onPointCloudIn(const std::shared_ptr<Message<PointCloud>>& message);
+    void onPosesIn(const std::shared_ptr<Message<Poses>>& message);
+    void update();  // under mutex
 
-  NodeBase* node;
-  QtWindow* window;
-  PoseModel* poseModel;
-  PointCloudModel* pointCloudModel;
-  std::shared_ptr<Message<Poses>> poses;
-  std::shared_ptr<Message<Image>> image;
-  std::shared_ptr<Message<PointCloud>> pointCloud;
-  bool pointCloudEnabled;
-  bool posesEnabled;
-  std::mutex mutex;  // guards the held messages and the two flags
+    NodeBase* node;
+    QtWindow* window;
+    PoseModel* poseModel;
+    PointCloudModel* pointCloudModel;
+    std::shared_ptr<Message<Poses>> poses;
+    std::shared_ptr<Message<Image>> image;
+    std::shared_ptr<Message<PointCloud>> pointCloud;
+    bool pointCloudEnabled;
+    bool posesEnabled;
+    std::mutex mutex;  // guards the held messages and the two flags
 };
 
 }  // namespace zb::ui

@@ -23,20 +23,20 @@
 namespace zb {
 
 struct ZB_VERSION_API Version {
-  Version(const std::string& text);
-  Version(const Version& other) = default;
+    Version(const std::string& text);
+    Version(const Version& other) = default;
 
-  // Both assignments copy the four fields.
-  Version& operator=(const Version& other);
-  Version& operator=(Version&& other);
+    // Both assignments copy the four fields.
+    Version& operator=(const Version& other);
+    Version& operator=(Version&& other);
 
-  // "v" + major + "." + minor + "." + patch + "-" + build; the build is always written.
-  std::string str();
+    // "v" + major + "." + minor + "." + patch + "-" + build; the build is always written.
+    std::string str();
 
-  std::int32_t major;
-  std::int32_t minor;
-  std::int32_t patch;
-  std::int32_t build;  // 0 when the text has none
+    std::int32_t major;
+    std::int32_t minor;
+    std::int32_t patch;
+    std::int32_t build;  // 0 when the text has none
 };
 
 ZB_VERSION_API bool operator==(const Version& a, const Version& b);

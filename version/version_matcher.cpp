@@ -10,11 +10,11 @@ namespace {
 enum class Op : std::uint8_t { Literal, Digit, LowerOrDigit, Any, Split, Save, Accept };
 
 struct Instruction {
-  Op op;
-  char literal;       // Literal
-  std::uint8_t next;  // every op but Accept; the preferred branch of Split
-  std::uint8_t alt;   // Split: the branch tried after next has failed
-  std::uint8_t slot;  // Save: 2 * group for its begin, 2 * group + 1 for its end
+    Op op;
+    char literal;       // Literal
+    std::uint8_t next;  // every op but Accept; the preferred branch of Split
+    std::uint8_t alt;   // Split: the branch tried after next has failed
+    std::uint8_t slot;  // Save: 2 * group for its begin, 2 * group + 1 for its end
 };
 
 // The pattern compiled by hand. Each Split lists its branches in the order the ECMAScript engine
@@ -56,76 +56,100 @@ constexpr std::size_t kGroups = 5;
 constexpr std::size_t kSlots = 2 * (kGroups + 1);
 constexpr std::size_t kUnset = static_cast<std::size_t>(-1);
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLowerOrDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isLowerOrDigit(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'z');
+}
 // ECMAScript's "." stops at line terminators; of those only these two are single chars.
-bool isAny(char c) { return c != '\n' && c != '\r'; }
+bool isAny(char c)
+{
+    return c != '\n' && c != '\r';
+}
 
 // Either a branch still to try or a capture slot to restore when the search backs out past the
 // Save that changed it.
 struct Job {
-  bool restore;
-  std::uint8_t pcOrSlot;
-  std::size_t pos;  // restore: the slot's earlier value
+    bool restore;
+    std::uint8_t pcOrSlot;
+    std::size_t pos;  // restore: the slot's earlier value
 };
 
 }  // namespace
 
-bool matchVersionPattern(std::string_view text, VersionMatch& match) {
-  match = VersionMatch{};
-  const std::size_t n = text.size();
-  if (n > kMaxVersionTextLength) return false;
+bool matchVersionPattern(std::string_view text, VersionMatch& match)
+{
+    match = VersionMatch{};
+    const std::size_t n = text.size();
+    if (n > kMaxVersionTextLength)
+        return false;
 
-  std::size_t slots[kSlots];
-  for (std::size_t& s : slots) s = kUnset;
-  std::bitset<kProgramSize*(kMaxVersionTextLength + 1)> tried;
-  std::vector<Job> jobs;
-  jobs.reserve(64);
-  jobs.push_back({false, 0, 0});
+    std::size_t slots[kSlots];
+    for (std::size_t& s : slots)
+        s = kUnset;
+    std::bitset<kProgramSize*(kMaxVersionTextLength + 1)> tried;
+    std::vector<Job> jobs;
+    jobs.reserve(64);
+    jobs.push_back({false, 0, 0});
 
-  while (!jobs.empty()) {
-    const Job job = jobs.back();
-    jobs.pop_back();
-    if (job.restore) {
-      slots[job.pcOrSlot] = job.pos;
-      continue;
+    while (!jobs.empty()) {
+        const Job job = jobs.back();
+        jobs.pop_back();
+        if (job.restore) {
+            slots[job.pcOrSlot] = job.pos;
+            continue;
+        }
+        std::size_t pc = job.pcOrSlot;
+        std::size_t pos = job.pos;
+        for (;;) {
+            const std::size_t key = pc * (n + 1) + pos;
+            if (tried[key])
+                break;
+            tried[key] = true;
+            const Instruction& in = kProgram[pc];
+            bool advance = false;
+            switch (in.op) {
+            case Op::Literal:
+                advance = pos < n && text[pos] == in.literal;
+                break;
+            case Op::Digit:
+                advance = pos < n && isDigit(text[pos]);
+                break;
+            case Op::LowerOrDigit:
+                advance = pos < n && isLowerOrDigit(text[pos]);
+                break;
+            case Op::Any:
+                advance = pos < n && isAny(text[pos]);
+                break;
+            case Op::Split:
+                jobs.push_back({false, in.alt, pos});
+                pc = in.next;
+                continue;
+            case Op::Save:
+                jobs.push_back({true, in.slot, slots[in.slot]});
+                slots[in.slot] = pos;
+                pc = in.next;
+                continue;
+            case Op::Accept:
+                if (pos != n)
+                    break;
+                match.group[0] = {true, 0, n};
+                for (std::size_t g = 1; g <= kGroups; ++g) {
+                    if (slots[2 * g + 1] != kUnset)
+                        match.group[g] = {true, slots[2 * g], slots[2 * g + 1]};
+                }
+                return true;
+            }
+            if (!advance)
+                break;
+            pc = in.next;
+            ++pos;
+        }
     }
-    std::size_t pc = job.pcOrSlot;
-    std::size_t pos = job.pos;
-    for (;;) {
-      const std::size_t key = pc * (n + 1) + pos;
-      if (tried[key]) break;
-      tried[key] = true;
-      const Instruction& in = kProgram[pc];
-      bool advance = false;
-      switch (in.op) {
-        case Op::Literal: advance = pos < n && text[pos] == in.literal; break;
-        case Op::Digit: advance = pos < n && isDigit(text[pos]); break;
-        case Op::LowerOrDigit: advance = pos < n && isLowerOrDigit(text[pos]); break;
-        case Op::Any: advance = pos < n && isAny(text[pos]); break;
-        case Op::Split:
-          jobs.push_back({false, in.alt, pos});
-          pc = in.next;
-          continue;
-        case Op::Save:
-          jobs.push_back({true, in.slot, slots[in.slot]});
-          slots[in.slot] = pos;
-          pc = in.next;
-          continue;
-        case Op::Accept:
-          if (pos != n) break;
-          match.group[0] = {true, 0, n};
-          for (std::size_t g = 1; g <= kGroups; ++g) {
-            if (slots[2 * g + 1] != kUnset) match.group[g] = {true, slots[2 * g], slots[2 * g + 1]};
-          }
-          return true;
-      }
-      if (!advance) break;
-      pc = in.next;
-      ++pos;
-    }
-  }
-  return false;
+    return false;
 }
 
 }  // namespace zb::detail

@@ -21,15 +21,15 @@ namespace zb::detail {
 constexpr std::size_t kMaxVersionTextLength = 256;
 
 struct VersionGroup {
-  bool matched = false;
-  std::size_t begin = 0;
-  std::size_t end = 0;
+    bool matched = false;
+    std::size_t begin = 0;
+    std::size_t end = 0;
 };
 
 struct VersionMatch {
-  // Index 0 is the whole text, 1 to 5 the pattern's groups. A repeated group holds its last
-  // repetition, as in ECMAScript.
-  VersionGroup group[6];
+    // Index 0 is the whole text, 1 to 5 the pattern's groups. A repeated group holds its last
+    // repetition, as in ECMAScript.
+    VersionGroup group[6];
 };
 
 // False, with every group unmatched, when the text does not match as a whole.

@@ -131,8 +131,7 @@ Extrinsic exampleExtrinsic()
 TEST_F(CalibrationFile, ExampleIntrinsicAndExtrinsicFilesAreWrittenByteForByte)
 {
     exampleIntrinsic().saveToFile(path("intrinsic.xml"));
-    EXPECT_EQ(lines(readText(path("intrinsic.xml"))),
-              lines(readText(golden("intrinsic_generic_a_sym.xml"))));
+    EXPECT_EQ(lines(readText(path("intrinsic.xml"))), lines(readText(golden("intrinsic_generic_a_sym.xml"))));
     exampleExtrinsic().saveToFile(path("extrinsic.xml"));
     EXPECT_EQ(lines(readText(path("extrinsic.xml"))), lines(readText(golden("extrinsic.xml"))));
 }
@@ -186,8 +185,7 @@ TEST_F(CalibrationFile, ExampleCameraFileIsWrittenExceptForRotationRounding)
 // --- round trips
 // ----------------------------------------------------------------------------------
 
-Intrinsic withModel(ProjectionModelType type,
-                    const std::function<void(ProjectionModel::Variant&)>& tune)
+Intrinsic withModel(ProjectionModelType type, const std::function<void(ProjectionModel::Variant&)>& tune)
 {
     Intrinsic in(type, 1280, 960, 3.0, 2.5);
     tune(in.projectionModel().variant());
@@ -205,9 +203,7 @@ TEST_F(CalibrationFile, IntrinsicOfEveryModelReadsBackEqual)
     const std::vector<std::pair<const char*, Intrinsic>> cases = {
         {"epipolar", withModel(ProjectionModelType::EpipolarEquidistant, none)},
         {"equiangular", withModel(ProjectionModelType::Equiangular,
-                                  [](ProjectionModel::Variant& v) {
-                                      boost::get<EquiangularProjection>(v).setK(0.7);
-                                  })},
+                                  [](ProjectionModel::Variant& v) { boost::get<EquiangularProjection>(v).setK(0.7); })},
         {"asymmetric", withModel(ProjectionModelType::GenericAsymmetric,
                                  [](ProjectionModel::Variant& v) {
                                      auto& m = boost::get<GenericAsymmetricProjection>(v);
@@ -227,11 +223,10 @@ TEST_F(CalibrationFile, IntrinsicOfEveryModelReadsBackEqual)
                                  m.setK(1, -0.045);
                                  m.setK(2, 0.1);
                              })},
-        {"radial without coefficients",
-         withModel(ProjectionModelType::GenericRadialSymmetric,
-                   [](ProjectionModel::Variant& v) {
-                       boost::get<GenericRadialSymmetricProjection>(v).setNumParamsK(0);
-                   })},
+        {"radial without coefficients", withModel(ProjectionModelType::GenericRadialSymmetric,
+                                                  [](ProjectionModel::Variant& v) {
+                                                      boost::get<GenericRadialSymmetricProjection>(v).setNumParamsK(0);
+                                                  })},
         {"perspective", withModel(ProjectionModelType::Perspective, none)},
         {"equirectangular", withModel(ProjectionModelType::Equirectangular, none)},
     };
@@ -273,8 +268,8 @@ TEST_F(CalibrationFile, SavingReplacesAnExistingFile)
 
 std::string intrinsicFile(const std::string& modelAttribute, const std::string& body)
 {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<IntrinsicData" + modelAttribute + ">\n"
-           + body + "</IntrinsicData>\n";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<IntrinsicData" + modelAttribute + ">\n" + body +
+           "</IntrinsicData>\n";
 }
 
 std::string model(const std::string& name)
@@ -287,9 +282,8 @@ const std::string kFocal = "<fc1>330.5</fc1><fc2>331.5</fc2>";
 const std::string kCentre = "<cc1>320.5</cc1><cc2>240.5</cc2>";
 const std::string kCommon = kSize + kFocal + kCentre;
 const std::string kK5 = "<k1>1</k1><k2>-0.5</k2><k3>0.25</k3><k4>0.125</k4><k5>0.0625</k5>";
-const std::string kAsym =
-    "<i1>1</i1><i2>2</i2><i3>3</i3><j1>4</j1><j2>5</j2><j3>6</j3>"
-    "<l1>7</l1><l2>8</l2><l3>9</l3><l4>10</l4><m1>11</m1><m2>12</m2><m3>13</m3>";
+const std::string kAsym = "<i1>1</i1><i2>2</i2><i3>3</i3><j1>4</j1><j2>5</j2><j3>6</j3>"
+                          "<l1>7</l1><l2>8</l2><l3>9</l3><l4>10</l4><m1>11</m1><m2>12</m2><m3>13</m3>";
 
 const GenericRadialSymmetricProjection& radSym(const Intrinsic& in)
 {
@@ -304,8 +298,7 @@ TEST_F(CalibrationFile, IntrinsicReadingRules)
         std::function<void(const Intrinsic&)> check;
     };
     const std::vector<Case> cases = {
-        {"plain values, optional elements fall back",
-         intrinsicFile(model("c_perspective"), kCommon),
+        {"plain values, optional elements fall back", intrinsicFile(model("c_perspective"), kCommon),
          [](const Intrinsic& in) {
              EXPECT_EQ(in.projectionModel().type(), ProjectionModelType::Perspective);
              EXPECT_EQ(in.imageHeight(), 480u);
@@ -318,16 +311,15 @@ TEST_F(CalibrationFile, IntrinsicReadingRules)
              EXPECT_EQ(in.thetaMax(), kPi / 2);
          }},
         {"ImageOrigin is subtracted from the principal point",
-         intrinsicFile(model("c_perspective"), "<ImageOrigin>1</ImageOrigin>" + kSize + kFocal
-                                                   + "<cc1>512.5</cc1><cc2>384.5</cc2>"),
+         intrinsicFile(model("c_perspective"),
+                       "<ImageOrigin>1</ImageOrigin>" + kSize + kFocal + "<cc1>512.5</cc1><cc2>384.5</cc2>"),
          [](const Intrinsic& in) {
              EXPECT_EQ(in.cx(), 511.5);
              EXPECT_EQ(in.cy(), 383.5);
          }},
         {"unreadable optional values fall back",
-         intrinsicFile(model("c_equiangular_r_sym"),
-                       "<ImageOrigin>one</ImageOrigin>" + kCommon
-                           + "<skew>n/a</skew><theta_max_d>wide</theta_max_d><k1>abc</k1>"),
+         intrinsicFile(model("c_equiangular_r_sym"), "<ImageOrigin>one</ImageOrigin>" + kCommon +
+                                                         "<skew>n/a</skew><theta_max_d>wide</theta_max_d><k1>abc</k1>"),
          [](const Intrinsic& in) {
              EXPECT_EQ(in.cx(), 320.5);
              EXPECT_EQ(in.skew(), 0.0);
@@ -335,9 +327,8 @@ TEST_F(CalibrationFile, IntrinsicReadingRules)
              EXPECT_EQ(boost::get<EquiangularProjection>(in.projectionModel().variant()).k(), 1.0);
          }},
         {"white space around numbers",
-         intrinsicFile(
-             model("c_equiangular_r_sym"),
-             kSize + "<fc1>\n   330.5\t\n</fc1><fc2> 331.5 </fc2>" + kCentre + "<k1> 0.75\n</k1>"),
+         intrinsicFile(model("c_equiangular_r_sym"),
+                       kSize + "<fc1>\n   330.5\t\n</fc1><fc2> 331.5 </fc2>" + kCentre + "<k1> 0.75\n</k1>"),
          [](const Intrinsic& in) {
              EXPECT_EQ(in.fx(), 330.5);
              EXPECT_EQ(in.fy(), 331.5);
@@ -347,15 +338,13 @@ TEST_F(CalibrationFile, IntrinsicReadingRules)
          [](const Intrinsic& in) {
              EXPECT_EQ(boost::get<EquiangularProjection>(in.projectionModel().variant()).k(), 1.0);
          }},
-        {"no_k absent means five coefficients",
-         intrinsicFile(model("c_generic_r_sym"), kCommon + kK5),
+        {"no_k absent means five coefficients", intrinsicFile(model("c_generic_r_sym"), kCommon + kK5),
          [](const Intrinsic& in) {
              ASSERT_EQ(radSym(in).numParamsK(), 5u);
              EXPECT_EQ(radSym(in).k(4), 0.0625);
          }},
         {"no_k 2 ignores a stray k3",
-         intrinsicFile(model("c_generic_r_sym"),
-                       kCommon + "<no_k>2</no_k><k1>0.5</k1><k2>-0.25</k2><k3>9</k3>"),
+         intrinsicFile(model("c_generic_r_sym"), kCommon + "<no_k>2</no_k><k1>0.5</k1><k2>-0.25</k2><k3>9</k3>"),
          [](const Intrinsic& in) {
              ASSERT_EQ(radSym(in).numParamsK(), 2u);
              EXPECT_EQ(radSym(in).k(0), 0.5);
@@ -363,18 +352,14 @@ TEST_F(CalibrationFile, IntrinsicReadingRules)
          }},
         {"no_k 0", intrinsicFile(model("c_generic_r_sym"), kCommon + "<no_k>0</no_k>"),
          [](const Intrinsic& in) { EXPECT_EQ(radSym(in).numParamsK(), 0u); }},
-        {"negative no_k means five",
-         intrinsicFile(model("c_generic_r_sym"), kCommon + "<no_k>-1</no_k>" + kK5),
+        {"negative no_k means five", intrinsicFile(model("c_generic_r_sym"), kCommon + "<no_k>-1</no_k>" + kK5),
          [](const Intrinsic& in) { EXPECT_EQ(radSym(in).numParamsK(), 5u); }},
-        {"unreadable no_k means five",
-         intrinsicFile(model("c_generic_r_sym"), kCommon + "<no_k>five</no_k>" + kK5),
+        {"unreadable no_k means five", intrinsicFile(model("c_generic_r_sym"), kCommon + "<no_k>five</no_k>" + kK5),
          [](const Intrinsic& in) { EXPECT_EQ(radSym(in).numParamsK(), 5u); }},
         {"asymmetric coefficients",
-         intrinsicFile(model("c_generic_a_sym"),
-                       kCommon + "<no_k>1</no_k><k1>0.9</k1>" + kAsym + "<m4>14</m4>"),
+         intrinsicFile(model("c_generic_a_sym"), kCommon + "<no_k>1</no_k><k1>0.9</k1>" + kAsym + "<m4>14</m4>"),
          [](const Intrinsic& in) {
-             const auto& m =
-                 boost::get<GenericAsymmetricProjection>(in.projectionModel().variant());
+             const auto& m = boost::get<GenericAsymmetricProjection>(in.projectionModel().variant());
              ASSERT_EQ(m.radSymProjection().numParamsK(), 1u);
              EXPECT_EQ(m.radSymProjection().k(0), 0.9);
              EXPECT_EQ(m.i(0), 1.0);
@@ -394,15 +379,13 @@ TEST_F(CalibrationFile, IntrinsicReadingRules)
 
 TEST_F(CalibrationFile, ElementOrderAndUnknownElementsDoNotMatter)
 {
-    const std::string ordered =
-        intrinsicFile(model("c_generic_r_sym"), kCommon + "<skew>0.5</skew>" + kK5);
+    const std::string ordered = intrinsicFile(model("c_generic_r_sym"), kCommon + "<skew>0.5</skew>" + kK5);
     const std::string shuffled = intrinsicFile(
-        model("c_generic_r_sym"),
-        "<k5>0.0625</k5><comment>made by "
-        "hand</comment><skew>0.5</skew><k3>0.25</k3><cc2>240.5</cc2>"
-        "<k1>1</k1><fc2>331.5</fc2><ImageWidth>640</ImageWidth><k4>0.125</k4><cc1>320.5</cc1>"
-        "<Unknown><nested>1</nested></Unknown><fc1>330.5</fc1><k2>-0.5</k2><ImageHeight>480</"
-        "ImageHeight>");
+        model("c_generic_r_sym"), "<k5>0.0625</k5><comment>made by "
+                                  "hand</comment><skew>0.5</skew><k3>0.25</k3><cc2>240.5</cc2>"
+                                  "<k1>1</k1><fc2>331.5</fc2><ImageWidth>640</ImageWidth><k4>0.125</k4><cc1>320.5</cc1>"
+                                  "<Unknown><nested>1</nested></Unknown><fc1>330.5</fc1><k2>-0.5</k2><ImageHeight>480</"
+                                  "ImageHeight>");
     EXPECT_EQ(Intrinsic::readFromFile(write("shuffled.xml", shuffled)),
               Intrinsic::readFromFile(write("ordered.xml", ordered)));
 }
@@ -440,41 +423,31 @@ TEST_F(CalibrationFile, IntrinsicReadingFailures)
     };
     const std::vector<Case> cases = {
         {"k5 missing without no_k",
-         intrinsicFile(model("c_generic_r_sym"),
-                       kCommon + "<k1>1</k1><k2>0</k2><k3>0</k3><k4>0</k4>"),
+         intrinsicFile(model("c_generic_r_sym"), kCommon + "<k1>1</k1><k2>0</k2><k3>0</k3><k4>0</k4>"),
          Failure::ParseError, ""},
-        {"unreadable k",
-         intrinsicFile(model("c_generic_r_sym"), kCommon + "<no_k>1</no_k><k1>x</k1>"),
+        {"unreadable k", intrinsicFile(model("c_generic_r_sym"), kCommon + "<no_k>1</no_k><k1>x</k1>"),
          Failure::ParseError, ""},
         {"asymmetric k missing",
-         intrinsicFile(model("c_generic_a_sym"),
-                       kCommon + "<no_k>2</no_k><k1>1</k1>" + kAsym + "<m4>0</m4>"),
+         intrinsicFile(model("c_generic_a_sym"), kCommon + "<no_k>2</no_k><k1>1</k1>" + kAsym + "<m4>0</m4>"),
          Failure::ParseError, ""},
-        {"asymmetric m4 missing", intrinsicFile(model("c_generic_a_sym"), kCommon + kK5 + kAsym),
-         Failure::BadPath, "m4"},
-        {"fc1 with a unit",
-         intrinsicFile(model("c_perspective"), kSize + "<fc1>330.5mm</fc1><fc2>1</fc2>" + kCentre),
+        {"asymmetric m4 missing", intrinsicFile(model("c_generic_a_sym"), kCommon + kK5 + kAsym), Failure::BadPath,
+         "m4"},
+        {"fc1 with a unit", intrinsicFile(model("c_perspective"), kSize + "<fc1>330.5mm</fc1><fc2>1</fc2>" + kCentre),
          Failure::BadData, ""},
         {"negative count",
-         intrinsicFile(
-             model("c_perspective"),
-             "<ImageHeight> -1</ImageHeight><ImageWidth>640</ImageWidth>" + kFocal + kCentre),
+         intrinsicFile(model("c_perspective"),
+                       "<ImageHeight> -1</ImageHeight><ImageWidth>640</ImageWidth>" + kFocal + kCentre),
          Failure::BadData, ""},
         {"negative sign inside a count",
-         intrinsicFile(model("c_perspective"),
-                       "<ImageHeight>4-80</ImageHeight>" + kFocal + kCentre),
-         Failure::BadData, ""},
-        {"model off by case", intrinsicFile(model("C_perspective"), kCommon), Failure::UnknownModel,
+         intrinsicFile(model("c_perspective"), "<ImageHeight>4-80</ImageHeight>" + kFocal + kCentre), Failure::BadData,
          ""},
-        {"model with a trailing blank", intrinsicFile(model("c_perspective "), kCommon),
-         Failure::UnknownModel, ""},
+        {"model off by case", intrinsicFile(model("C_perspective"), kCommon), Failure::UnknownModel, ""},
+        {"model with a trailing blank", intrinsicFile(model("c_perspective "), kCommon), Failure::UnknownModel, ""},
         {"empty model", intrinsicFile(model(""), kCommon), Failure::UnknownModel, ""},
-        {"model attribute missing", intrinsicFile("", kCommon), Failure::BadPath,
-         "<xmlattr>.model"},
-        {"cc2 missing", intrinsicFile(model("c_perspective"), kSize + kFocal + "<cc1>1</cc1>"),
-         Failure::BadPath, "cc2"},
-        {"a camera file", readText(golden("camera_equiangular.xml")), Failure::BadPath,
-         "IntrinsicData"},
+        {"model attribute missing", intrinsicFile("", kCommon), Failure::BadPath, "<xmlattr>.model"},
+        {"cc2 missing", intrinsicFile(model("c_perspective"), kSize + kFocal + "<cc1>1</cc1>"), Failure::BadPath,
+         "cc2"},
+        {"a camera file", readText(golden("camera_equiangular.xml")), Failure::BadPath, "IntrinsicData"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -486,8 +459,7 @@ TEST_F(CalibrationFile, IntrinsicReadingFailures)
 std::string extrinsicFile(const std::string& unitAttribute, const std::string& centre,
                           const std::string& rotation = "<rx>0</rx><ry>0</ry><rz>0</rz>")
 {
-    return "<?xml version=\"1.0\"?>\n<ExtrinsicData" + unitAttribute + ">" + centre + rotation
-           + "</ExtrinsicData>\n";
+    return "<?xml version=\"1.0\"?>\n<ExtrinsicData" + unitAttribute + ">" + centre + rotation + "</ExtrinsicData>\n";
 }
 
 TEST_F(CalibrationFile, ExtrinsicTranslationUnit)
@@ -508,17 +480,15 @@ TEST_F(CalibrationFile, ExtrinsicTranslationUnit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Extrinsic e =
-            Extrinsic::readFromFile(write("case.xml", extrinsicFile(c.attribute, centre)));
+        const Extrinsic e = Extrinsic::readFromFile(write("case.xml", extrinsicFile(c.attribute, centre)));
         EXPECT_DOUBLE_EQ(e.c()[0], 0.06 * c.factor);
         EXPECT_DOUBLE_EQ(e.c()[1], -0.5 * c.factor);
         EXPECT_DOUBLE_EQ(e.c()[2], 2 * c.factor);
     }
 
     // The rotation vector is never scaled, and the translation follows from the centre under it.
-    const Extrinsic e = Extrinsic::readFromFile(write(
-        "rotated.xml",
-        extrinsicFile(" translationUnit=\"Meter\"", centre, "<rx>0.2</rx><ry>0</ry><rz>0</rz>")));
+    const Extrinsic e = Extrinsic::readFromFile(
+        write("rotated.xml", extrinsicFile(" translationUnit=\"Meter\"", centre, "<rx>0.2</rx><ry>0</ry><rz>0</rz>")));
     EXPECT_NEAR(e.rodrigues()[0], 0.2, 1e-12);
     EXPECT_NEAR(e.c()[0], 60.0, 1e-9);
     EXPECT_NEAR(e.c()[1], -500.0, 1e-9);
@@ -528,30 +498,22 @@ TEST_F(CalibrationFile, ExtrinsicTranslationUnit)
 TEST_F(CalibrationFile, ExtrinsicAndCameraReadingFailures)
 {
     const std::string centre = "<cx>1</cx><cy>2</cy><cz>3</cz>";
+    expectFailure([&] { Extrinsic::readFromFile(write("e.xml", extrinsicFile("", centre, "<rx>0</rx><rz>0</rz>"))); },
+                  Failure::BadPath, "ry");
     expectFailure(
-        [&] {
-            Extrinsic::readFromFile(
-                write("e.xml", extrinsicFile("", centre, "<rx>0</rx><rz>0</rz>")));
-        },
-        Failure::BadPath, "ry");
-    expectFailure(
-        [&] {
-            Extrinsic::readFromFile(
-                write("e.xml", extrinsicFile("", "<cx>1</cx><cy>2 3</cy><cz>3</cz>")));
-        },
+        [&] { Extrinsic::readFromFile(write("e.xml", extrinsicFile("", "<cx>1</cx><cy>2 3</cy><cz>3</cz>"))); },
         Failure::BadData, "");
-    expectFailure([&] { Extrinsic::readFromFile(golden("intrinsic_generic_a_sym.xml")); },
-                  Failure::BadPath, "ExtrinsicData");
-    expectFailure([&] { Camera::readFromFile(golden("intrinsic_generic_a_sym.xml")); },
-                  Failure::BadPath, "Camera.CalibrationData.IntrinsicData");
+    expectFailure([&] { Extrinsic::readFromFile(golden("intrinsic_generic_a_sym.xml")); }, Failure::BadPath,
+                  "ExtrinsicData");
+    expectFailure([&] { Camera::readFromFile(golden("intrinsic_generic_a_sym.xml")); }, Failure::BadPath,
+                  "Camera.CalibrationData.IntrinsicData");
 
     // A camera file whose intrinsic block lacks a coefficient, and one without an extrinsic block.
     std::string camera = readText(golden("camera_equiangular.xml"));
     const std::string radial = "model=\"c_generic_r_sym\"";
     std::string noCoefficient = camera;
     noCoefficient.replace(noCoefficient.find("model=\"c_equiangular_r_sym\""), 27, radial);
-    expectFailure([&] { Camera::readFromFile(write("c.xml", noCoefficient)); }, Failure::ParseError,
-                  "");
+    expectFailure([&] { Camera::readFromFile(write("c.xml", noCoefficient)); }, Failure::ParseError, "");
     std::string noExtrinsic = camera;
     const auto from = noExtrinsic.find("<ExtrinsicData");
     const auto to = noExtrinsic.find("</ExtrinsicData>") + std::string("</ExtrinsicData>").size();
@@ -563,8 +525,7 @@ TEST_F(CalibrationFile, ExtrinsicAndCameraReadingFailures)
 TEST_F(CalibrationFile, FilesThatCannotBeOpenedOrParsed)
 {
     EXPECT_THROW(Intrinsic::readFromFile(path("missing.xml")), pt::xml_parser_error);
-    EXPECT_THROW(Camera::readFromFile(write("broken.xml", "<Camera><CalibrationData></Camera>")),
-                 pt::xml_parser_error);
+    EXPECT_THROW(Camera::readFromFile(write("broken.xml", "<Camera><CalibrationData></Camera>")), pt::xml_parser_error);
     EXPECT_THROW(Extrinsic().saveToFile(path("no/such/dir/e.xml")), pt::xml_parser_error);
 }
 
@@ -604,8 +565,7 @@ TEST_F(CalibrationFileUnderCommaLocale, NumbersStayInTheClassicForm)
 
     const Intrinsic in = exampleIntrinsic();
     in.saveToFile(path("intrinsic.xml"));
-    EXPECT_EQ(lines(readText(path("intrinsic.xml"))),
-              lines(readText(golden("intrinsic_generic_a_sym.xml"))));
+    EXPECT_EQ(lines(readText(path("intrinsic.xml"))), lines(readText(golden("intrinsic_generic_a_sym.xml"))));
     EXPECT_EQ(Intrinsic::readFromFile(path("intrinsic.xml")), in);
 
     const Camera camera = exampleCamera();

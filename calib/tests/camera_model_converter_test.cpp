@@ -92,8 +92,10 @@ TEST(CameraModelConverter, PinholePairMatchesTheGeometry)
 TEST(CameraModelConverter, DistanceMattersOnlyBetweenDifferentCentres)
 {
     const Camera destination = camera(ProjectionModelType::Equiangular, 3.0, 2.5, Vec3{0, 0.3, 0}, Vec3{10, 0, 0});
-    const Camera sameCentre = camera(ProjectionModelType::GenericRadialSymmetric, 2.8, 2.2, Vec3{0, -0.2, 0.1}, Vec3{10, 0, 0});
-    const Camera otherCentre = camera(ProjectionModelType::GenericRadialSymmetric, 2.8, 2.2, Vec3{0, -0.2, 0.1}, Vec3{70, 0, 0});
+    const Camera sameCentre =
+        camera(ProjectionModelType::GenericRadialSymmetric, 2.8, 2.2, Vec3{0, -0.2, 0.1}, Vec3{10, 0, 0});
+    const Camera otherCentre =
+        camera(ProjectionModelType::GenericRadialSymmetric, 2.8, 2.2, Vec3{0, -0.2, 0.1}, Vec3{70, 0, 0});
     CameraModelConverter same(sameCentre, destination);
     CameraModelConverter other(otherCentre, destination);
     for (const Point2d<double>& p : kPixels) {
@@ -119,7 +121,8 @@ TEST(CameraModelConverter, DistanceZeroGivesWhereTheSourceSeesTheDestinationCent
     CameraModelConverter converter(source, destination);
 
     const Vec3 s = source.extrinsic().rotMat() * destination.extrinsic().c() + source.extrinsic().t();
-    const Point2d<double> uv = projectWith(source.intrinsic().projectionModel(), types::Point3d<double>{s[0], s[1], s[2]});
+    const Point2d<double> uv =
+        projectWith(source.intrinsic().projectionModel(), types::Point3d<double>{s[0], s[1], s[2]});
     const Intrinsic& si = source.intrinsic();
     for (const Point2d<double>& p : kPixels) {
         const Point2d<double> got = converter.convert(p, 0.0);
@@ -130,8 +133,10 @@ TEST(CameraModelConverter, DistanceZeroGivesWhereTheSourceSeesTheDestinationCent
 
 TEST(CameraModelConverter, FloatOverloadStaysCloseToDouble)
 {
-    const Camera destination = camera(ProjectionModelType::GenericRadialSymmetric, 3.0, 2.5, Vec3{0, 0.3, 0}, Vec3{-40, 5, 0});
-    const Camera source = camera(ProjectionModelType::EpipolarEquidistant, 3.0, 2.5, Vec3{0.05, -0.1, 0}, Vec3{60, 0, 0});
+    const Camera destination =
+        camera(ProjectionModelType::GenericRadialSymmetric, 3.0, 2.5, Vec3{0, 0.3, 0}, Vec3{-40, 5, 0});
+    const Camera source =
+        camera(ProjectionModelType::EpipolarEquidistant, 3.0, 2.5, Vec3{0.05, -0.1, 0}, Vec3{60, 0, 0});
     CameraModelConverter converter(source, destination);
     for (const Point2d<double>& p : kPixels) {
         const Point2d<double> d = converter.convert(p, 2000.0);

@@ -47,8 +47,7 @@ TEST(Camera, MoveTakesTheIntrinsicAndCopiesTheExtrinsic)
     EXPECT_EQ(b, before);
     EXPECT_EQ(a.extrinsic(), before.extrinsic());
     ASSERT_EQ(a.intrinsic().projectionModel().type(), ProjectionModelType::Equiangular);
-    EXPECT_EQ(boost::get<EquiangularProjection>(a.intrinsic().projectionModel().variant()).k(),
-              1.0);
+    EXPECT_EQ(boost::get<EquiangularProjection>(a.intrinsic().projectionModel().variant()).k(), 1.0);
     EXPECT_EQ(a.intrinsic().imageWidth(), 0u);
     EXPECT_EQ(a.intrinsic().fx(), 0.0);
 }
@@ -59,8 +58,7 @@ TEST(Camera, AssignmentTakesBothParts)
     Camera target;
     target = source;
     EXPECT_EQ(target, source);
-    EXPECT_EQ(target.intrinsic().projectionModel().type(),
-              ProjectionModelType::GenericRadialSymmetric);
+    EXPECT_EQ(target.intrinsic().projectionModel().type(), ProjectionModelType::GenericRadialSymmetric);
 }
 
 }  // namespace

@@ -39,8 +39,7 @@ TEST(Extrinsic, CentreAndTranslationAreTiedThroughTheRotation)
 
     // A rotation that is not orthonormal: the centre still is the fixed point of the affine map.
     const V3 centre{12.5, -7.25, 1000.125};
-    for (const M3& R :
-         {math::rodrigues<double>(V3{0.3, -0.2, 1.1}), M3{2, 1, 0, 0, 3, 1, 1, 0, 4}}) {
+    for (const M3& R : {math::rodrigues<double>(V3{0.3, -0.2, 1.1}), M3{2, 1, 0, 0, 3, 1, 1, 0, 4}}) {
         e.setRotMat(R);
         e.setC(centre);
         expectNear(e.c(), centre, 1e-9, "centre");

@@ -96,14 +96,9 @@ TEST(Intrinsic, EqualityComparesEveryFieldExactly)
         void (*change)(Intrinsic&);
     };
     const Case cases[] = {
-        {"model",
-         [](Intrinsic& in) {
-             in.setProjectionModel(ProjectionModel(ProjectionModelType::Perspective));
-         }},
+        {"model", [](Intrinsic& in) { in.setProjectionModel(ProjectionModel(ProjectionModelType::Perspective)); }},
         {"model parameter",
-         [](Intrinsic& in) {
-             boost::get<EquiangularProjection>(in.projectionModel().variant()).setK(2.0);
-         }},
+         [](Intrinsic& in) { boost::get<EquiangularProjection>(in.projectionModel().variant()).setK(2.0); }},
         {"width", [](Intrinsic& in) { in.setImageWidth(641); }},
         {"height", [](Intrinsic& in) { in.setImageHeight(481); }},
         {"fx", [](Intrinsic& in) { in.setFx(in.fx() + 1e-9); }},

@@ -68,13 +68,21 @@ TEST(LutCache, KeysDifferingInAnySingleValueAreDifferent)
         {"fx", [](Camera& c) { c.intrinsic().setFx(std::nextafter(c.intrinsic().fx(), 1e9)); }},
         {"skew", [](Camera& c) { c.intrinsic().setSkew(1e-300); }},
         {"image width", [](Camera& c) { c.intrinsic().setImageWidth(c.intrinsic().imageWidth() + 1); }},
-        {"model", [](Camera& c) { c.intrinsic().setProjectionModel(ProjectionModel(ProjectionModelType::Perspective)); }},
+        {"model",
+         [](Camera& c) { c.intrinsic().setProjectionModel(ProjectionModel(ProjectionModelType::Perspective)); }},
         {"model parameter",
          [](Camera& c) {
-             boost::get<EquiangularProjection>(c.intrinsic().projectionModel().variant()).setK(std::nextafter(1.0, 2.0));
+             boost::get<EquiangularProjection>(c.intrinsic().projectionModel().variant())
+                 .setK(std::nextafter(1.0, 2.0));
          }},
-        {"translation", [](Camera& c) { c.extrinsic().setT(c.extrinsic().t() + types::Mat<double, 3, 1>{0, 0, 1e-9}); }},
-        {"rotation", [](Camera& c) { c.extrinsic().setRodrigues(types::Mat<double, 3, 1>{0, 1e-12, 0}); }},
+        {"translation",
+         [](Camera& c) {
+             c.extrinsic().setT(c.extrinsic().t() + types::Mat<double, 3, 1>{0, 0, 1e-9});
+         }},
+        {"rotation",
+         [](Camera& c) {
+             c.extrinsic().setRodrigues(types::Mat<double, 3, 1>{0, 1e-12, 0});
+         }},
     };
     for (const auto& change : changes) {
         SCOPED_TRACE(change.name);

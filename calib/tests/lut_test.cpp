@@ -22,7 +22,8 @@ struct TestAccess<LutView> {
     // The same elements, one unused element between neighbours and two after every row.
     static Pixels strided(const Pixels& dense)
     {
-        Pixels m = layout(dense.rows(), dense.cols(), 2 * dense.cols() + 2, 2, 1, 1 + dense.rows() * (2 * dense.cols() + 2));
+        Pixels m =
+            layout(dense.rows(), dense.cols(), 2 * dense.cols() + 2, 2, 1, 1 + dense.rows() * (2 * dense.cols() + 2));
         for (std::size_t r = 0; r < dense.rows(); ++r) {
             for (std::size_t c = 0; c < dense.cols(); ++c) {
                 m(r, c) = dense(r, c);
@@ -32,14 +33,11 @@ struct TestAccess<LutView> {
     }
 
     // Rows that claim more than the buffer holds.
-    static Pixels truncated(std::size_t rows, std::size_t cols)
-    {
-        return layout(rows, cols, cols, 1, 0, cols);
-    }
+    static Pixels truncated(std::size_t rows, std::size_t cols) { return layout(rows, cols, cols, 1, 0, cols); }
 
 private:
-    static Pixels layout(std::size_t rows, std::size_t cols, std::size_t strideY, std::size_t strideX, std::size_t offset,
-                         std::size_t values)
+    static Pixels layout(std::size_t rows, std::size_t cols, std::size_t strideY, std::size_t strideX,
+                         std::size_t offset, std::size_t values)
     {
         Pixels m;
         m.m_rows = rows;

@@ -109,7 +109,8 @@ Distance sampleDistances(std::size_t rows, std::size_t cols)
 Point3d<float> floatRay(const Intrinsic& in, float x, float y)
 {
     const float yn = (y - static_cast<float>(in.cy())) / static_cast<float>(in.fy());
-    const float xn = (x - static_cast<float>(in.skew()) * yn - static_cast<float>(in.cx())) / static_cast<float>(in.fx());
+    const float xn =
+        (x - static_cast<float>(in.skew()) * yn - static_cast<float>(in.cx())) / static_cast<float>(in.fx());
     return reprojectWith(in.projectionModel(), Point2d<float>{xn, yn});
 }
 

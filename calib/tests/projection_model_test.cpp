@@ -52,8 +52,9 @@ TEST(ProjectionModelTest, TypeConstructorHoldsDefaultModels)
     EXPECT_EQ(boost::get<GenericRadialSymmetricProjection>(
                   ProjectionModel(ProjectionModelType::GenericRadialSymmetric).variant()),
               GenericRadialSymmetricProjection());
-    EXPECT_EQ(boost::get<GenericAsymmetricProjection>(ProjectionModel(ProjectionModelType::GenericAsymmetric).variant()),
-              GenericAsymmetricProjection());
+    EXPECT_EQ(
+        boost::get<GenericAsymmetricProjection>(ProjectionModel(ProjectionModelType::GenericAsymmetric).variant()),
+        GenericAsymmetricProjection());
 }
 
 TEST(ProjectionModelTest, Equality)
@@ -61,7 +62,8 @@ TEST(ProjectionModelTest, Equality)
     EXPECT_EQ(ProjectionModel(ProjectionModelType::Perspective), ProjectionModel(ProjectionModelType::Perspective));
     // Parameterless but of different types.
     EXPECT_NE(ProjectionModel(), ProjectionModel(ProjectionModelType::Perspective));
-    EXPECT_FALSE(ProjectionModel(ProjectionModelType::Perspective) == ProjectionModel(ProjectionModelType::Equirectangular));
+    EXPECT_FALSE(ProjectionModel(ProjectionModelType::Perspective) ==
+                 ProjectionModel(ProjectionModelType::Equirectangular));
 
     ProjectionModel a(ProjectionModelType::Equiangular);
     ProjectionModel b(ProjectionModelType::Equiangular);

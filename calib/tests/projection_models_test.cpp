@@ -52,8 +52,7 @@ std::vector<ModelCase> modelCases()
     a.setM(2, 0.005);
 
     return {
-        {"EpipolarEquidistant", ProjectionModel(ProjectionModelType::EpipolarEquidistant), 0.9 * kPi,
-         1e-15, 1e-6},
+        {"EpipolarEquidistant", ProjectionModel(ProjectionModelType::EpipolarEquidistant), 0.9 * kPi, 1e-15, 1e-6},
         {"Equiangular", equiangular, 0.95 * kPi, 1e-15, 1e-6},
         {"GenericAsymmetric", asymmetric, kPi / 2, 5e-4, 5e-4},
         {"GenericRadialSymmetric", radial, kPi / 2, 1e-15, 1e-6},
@@ -78,8 +77,7 @@ Spherical<T> reprojectAngular(const ProjectionModel& m, const Polar<T>& p)
 template <typename T>
 double distance(const Point3d<T>& a, double x, double y, double z)
 {
-    return std::sqrt(std::pow(double(a.x) - x, 2) + std::pow(double(a.y) - y, 2)
-                     + std::pow(double(a.z) - z, 2));
+    return std::sqrt(std::pow(double(a.x) - x, 2) + std::pow(double(a.y) - y, 2) + std::pow(double(a.z) - z, 2));
 }
 
 template <typename T>
@@ -97,14 +95,13 @@ void expectRoundTrips(const ModelCase& c, double tol)
             const Point3d<T> dir{T(x), T(y), T(z)};
 
             const Point3d<T> back = reprojectWith(c.model, projectWith(c.model, dir));
-            EXPECT_LE(distance(back, x, y, z), tol)
-                << c.name << " cartesian theta=" << theta << " phi=" << phi;
+            EXPECT_LE(distance(back, x, y, z), tol) << c.name << " cartesian theta=" << theta << " phi=" << phi;
 
-            const Spherical<T> s = reprojectAngular(c.model, projectAngular(c.model, Spherical<T>{T(phi), T(theta), T(1)}));
-            const Point3d<T> sBack{s.r * std::sin(s.theta) * std::cos(s.phi),
-                                   s.r * std::sin(s.theta) * std::sin(s.phi), s.r * std::cos(s.theta)};
-            EXPECT_LE(distance(sBack, x, y, z), tol)
-                << c.name << " angular theta=" << theta << " phi=" << phi;
+            const Spherical<T> s =
+                reprojectAngular(c.model, projectAngular(c.model, Spherical<T>{T(phi), T(theta), T(1)}));
+            const Point3d<T> sBack{s.r * std::sin(s.theta) * std::cos(s.phi), s.r * std::sin(s.theta) * std::sin(s.phi),
+                                   s.r * std::cos(s.theta)};
+            EXPECT_LE(distance(sBack, x, y, z), tol) << c.name << " angular theta=" << theta << " phi=" << phi;
         }
     }
 }
@@ -132,8 +129,8 @@ TEST(ProjectionModelsTest, CentreIsTheOpticalAxis)
 
 TEST(ProjectionModelsTest, ClosedFormsMapTheCentreExactly)
 {
-    for (ProjectionModelType t : {ProjectionModelType::EpipolarEquidistant,
-                                  ProjectionModelType::Equiangular, ProjectionModelType::Perspective}) {
+    for (ProjectionModelType t : {ProjectionModelType::EpipolarEquidistant, ProjectionModelType::Equiangular,
+                                  ProjectionModelType::Perspective}) {
         const ProjectionModel m(t);
         const Point3d<double> axis = reprojectWith(m, Point2d<double>{0.0, 0.0});
         EXPECT_EQ(axis.x, 0.0) << m.typeStr();
@@ -155,8 +152,8 @@ TEST(ProjectionModelsTest, DispatchMatchesTheHeldModel)
     for (const ModelCase& c : modelCases()) {
         const Point3d<double> dir{0.3, -0.2, 0.9};
         const Point2d<double> viaVariant = projectWith(c.model, dir);
-        const Point2d<double> direct = boost::apply_visitor(
-            [&](const auto& model) { return project(model, dir); }, c.model.variant());
+        const Point2d<double> direct =
+            boost::apply_visitor([&](const auto& model) { return project(model, dir); }, c.model.variant());
         EXPECT_EQ(viaVariant.x, direct.x) << c.name;
         EXPECT_EQ(viaVariant.y, direct.y) << c.name;
 

@@ -21,104 +21,117 @@ using namespace std::chrono_literals;
 constexpr auto kDeadline = 10s;
 
 template <typename Predicate>
-bool eventually(Predicate predicate) {
-  const auto end = std::chrono::steady_clock::now() + kDeadline;
-  while (!predicate()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::yield();
-  }
-  return true;
+bool eventually(Predicate predicate)
+{
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 struct Counter {
-  explicit Counter(zb::NodeBase& node)
-      : input(zb::createInput<Int>(node, "in", [this](const std::shared_ptr<IntMessage>&) {
-          calls++;
-          callerThread = std::this_thread::get_id();
-        })) {}
-  zb::Input<Int>* input;
-  std::atomic<int> calls{0};
-  std::atomic<std::thread::id> callerThread{};
+    explicit Counter(zb::NodeBase& node)
+        : input(zb::createInput<Int>(node, "in", [this](const std::shared_ptr<IntMessage>&) {
+              calls++;
+              callerThread = std::this_thread::get_id();
+          }))
+    {
+    }
+    zb::Input<Int>* input;
+    std::atomic<int> calls{0};
+    std::atomic<std::thread::id> callerThread{};
 };
 
-TEST(InputThreadsTest, PausedInputHoldsSenderUntilUnpausedOrDisabled) {
-  for (bool unpause : {true, false}) {
-    SCOPED_TRACE(unpause ? "unpaused" : "disabled");
-    zb::Node<Counter> node;
-    Counter& counter = node.body();
-    counter.input->setPaused(true);
-    std::atomic<bool> returned{false};
-    std::thread::id senderId;
-    std::thread sender([&] {
-      senderId = std::this_thread::get_id();
-      counter.input->receive(IntMessage::create(0, 1));
-      returned = true;
-    });
-    // The sender cannot get past the pause: nothing runs until this thread opens the gate.
+TEST(InputThreadsTest, PausedInputHoldsSenderUntilUnpausedOrDisabled)
+{
+    for (bool unpause : {true, false}) {
+        SCOPED_TRACE(unpause ? "unpaused" : "disabled");
+        zb::Node<Counter> node;
+        Counter& counter = node.body();
+        counter.input->setPaused(true);
+        std::atomic<bool> returned{false};
+        std::thread::id senderId;
+        std::thread sender([&] {
+            senderId = std::this_thread::get_id();
+            counter.input->receive(IntMessage::create(0, 1));
+            returned = true;
+        });
+        // The sender cannot get past the pause: nothing runs until this thread opens the gate.
+        std::this_thread::sleep_for(20ms);
+        EXPECT_FALSE(returned);
+        EXPECT_EQ(counter.calls, 0);
+        counter.input->setEnabled(true);  // enabling a paused input releases nobody
+        std::this_thread::sleep_for(5ms);
+        EXPECT_FALSE(returned);
+        if (unpause) {
+            counter.input->setPaused(false);
+        } else {
+            counter.input->setEnabled(false);
+        }
+        ASSERT_TRUE(eventually([&] { return returned.load(); }));
+        sender.join();
+        EXPECT_EQ(counter.calls, unpause ? 1 : 0);
+        if (unpause) {
+            EXPECT_EQ(counter.callerThread.load(), senderId) << "callbacks run on the sending thread";
+        }
+    }
+}
+
+TEST(InputThreadsTest, DestroyingAPausedNodeReleasesItsSendersSafely)
+{
+    auto node = std::make_unique<zb::Node<Counter>>();
+    zb::Output<Int> output;
+    output.connect(*node->body().input);
+    node->body().input->setPaused(true);
+    std::atomic<int> done{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 4; ++i) {
+        senders.emplace_back([&output, &done, i] {
+            output.send(IntMessage::create(0, i));
+            done++;
+        });
+    }
     std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(returned);
-    EXPECT_EQ(counter.calls, 0);
-    counter.input->setEnabled(true);  // enabling a paused input releases nobody
-    std::this_thread::sleep_for(5ms);
-    EXPECT_FALSE(returned);
-    if (unpause) {
-      counter.input->setPaused(false);
-    } else {
-      counter.input->setEnabled(false);
-    }
-    ASSERT_TRUE(eventually([&] { return returned.load(); }));
-    sender.join();
-    EXPECT_EQ(counter.calls, unpause ? 1 : 0);
-    if (unpause) {
-      EXPECT_EQ(counter.callerThread.load(), senderId) << "callbacks run on the sending thread";
-    }
-  }
+    EXPECT_EQ(done, 0);
+    node.reset();  // wakes the held senders, waits for them to leave, then frees the input
+    for (auto& t : senders)
+        t.join();
+    EXPECT_EQ(done, 4);
+    output.send(IntMessage::create(0, 9));
 }
 
-TEST(InputThreadsTest, DestroyingAPausedNodeReleasesItsSendersSafely) {
-  auto node = std::make_unique<zb::Node<Counter>>();
-  zb::Output<Int> output;
-  output.connect(*node->body().input);
-  node->body().input->setPaused(true);
-  std::atomic<int> done{0};
-  std::vector<std::thread> senders;
-  for (int i = 0; i < 4; ++i) {
-    senders.emplace_back([&output, &done, i] {
-      output.send(IntMessage::create(0, i));
-      done++;
-    });
-  }
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(done, 0);
-  node.reset();  // wakes the held senders, waits for them to leave, then frees the input
-  for (auto& t : senders) t.join();
-  EXPECT_EQ(done, 4);
-  output.send(IntMessage::create(0, 9));
-}
-
-TEST(InputThreadsTest, ConnectSendAndDestroyFromManyThreads) {
-  zb::Output<Int> output;
-  std::atomic<bool> stop{false};
-  std::atomic<long> delivered{0};
-  std::vector<std::thread> senders;
-  for (int i = 0; i < 3; ++i) {
-    senders.emplace_back([&] {
-      while (!stop) output.send(IntMessage::create(0, 1));
-    });
-  }
-  for (int round = 0; round < 200; ++round) {
-    zb::NodeBase node;
-    zb::Input<Int>* input = zb::createInput<Int>(node, "in", [&](const std::shared_ptr<IntMessage>&) { delivered++; });
-    output.connect(*input);
-    const long before = delivered;
-    ASSERT_TRUE(eventually([&] { return delivered > before; }));
-    if (round % 3 == 0) output.disconnect(*input);
-    if (round % 2 == 0) node.removeInput(input);
-  }
-  stop = true;
-  for (auto& t : senders) t.join();
-  EXPECT_EQ(output.connectionCount(), 0u);
-  EXPECT_GT(delivered, 0);
+TEST(InputThreadsTest, ConnectSendAndDestroyFromManyThreads)
+{
+    zb::Output<Int> output;
+    std::atomic<bool> stop{false};
+    std::atomic<long> delivered{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 3; ++i) {
+        senders.emplace_back([&] {
+            while (!stop)
+                output.send(IntMessage::create(0, 1));
+        });
+    }
+    for (int round = 0; round < 200; ++round) {
+        zb::NodeBase node;
+        zb::Input<Int>* input =
+            zb::createInput<Int>(node, "in", [&](const std::shared_ptr<IntMessage>&) { delivered++; });
+        output.connect(*input);
+        const long before = delivered;
+        ASSERT_TRUE(eventually([&] { return delivered > before; }));
+        if (round % 3 == 0)
+            output.disconnect(*input);
+        if (round % 2 == 0)
+            node.removeInput(input);
+    }
+    stop = true;
+    for (auto& t : senders)
+        t.join();
+    EXPECT_EQ(output.connectionCount(), 0u);
+    EXPECT_GT(delivered, 0);
 }
 
 }  // namespace

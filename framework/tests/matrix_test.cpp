@@ -81,7 +81,10 @@ std::vector<typename M::value_type> values(const M& m)
     return std::vector<typename M::value_type>(m.buffer().data(), m.buffer().data() + m.buffer().size());
 }
 
-bool operator==(const P3f& a, const P3f& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool operator==(const P3f& a, const P3f& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
 
 TEST(MatrixTest, LayoutOfMadeMatrices)
 {
@@ -246,8 +249,7 @@ TEST(MatrixTest, SetToChangesExactlyTheMaskedElements)
     EXPECT_EQ(values(gappy), (std::vector<uint8>{0, 0, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 0, 14, 15}));
 
     Matrix<uint8, 1> wrong(2, 3, 255);
-    EXPECT_EQ(thrown([&] { cloud.setTo(P3f{0, 0, 0}, wrong); }),
-              "out_of_range: Mask size must match matrix size.");
+    EXPECT_EQ(thrown([&] { cloud.setTo(P3f{0, 0, 0}, wrong); }), "out_of_range: Mask size must match matrix size.");
     EXPECT_TRUE(cloud(1, 1) == (P3f{1, 1, 1})) << "nothing changes before the size check";
 }
 

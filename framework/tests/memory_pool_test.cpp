@@ -117,8 +117,8 @@ TEST_F(MemoryPoolTest, ReusesFreeBlocksOfExactlyTheSizeInListOrder)
     EXPECT_NE(smaller, c);
     EXPECT_NE(larger, c);
     EXPECT_EQ(Budget::allocations, 5u);
-    EXPECT_EQ(view(pool()), (BlockView{{64, a, true}, {64, b, true}, {32, c, false}, {16, smaller, true},
-                                       {48, larger, true}}));
+    EXPECT_EQ(view(pool()),
+              (BlockView{{64, a, true}, {64, b, true}, {32, c, false}, {16, smaller, true}, {48, larger, true}}));
 }
 
 TEST_F(MemoryPoolTest, ZeroBytesGiveNullBlocksThatAreReusedAndNeverPileUp)

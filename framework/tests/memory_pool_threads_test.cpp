@@ -70,8 +70,7 @@ TEST(MemoryPoolThreadsTest, ConcurrentAllocateReleaseAndPurgeHandEachBlockToOneH
 
     EXPECT_EQ(foreign.load(), 0);
     pool.purge();
-    EXPECT_EQ(zb::TestAccess<zb::MemoryPool<std::allocator<char>>>::blockCount(pool), 0u)
-        << "every block was released";
+    EXPECT_EQ(zb::TestAccess<zb::MemoryPool<std::allocator<char>>>::blockCount(pool), 0u) << "every block was released";
 }
 
 // Matrices made on one thread and dropped on another, through the process-wide pool: each slot
@@ -104,7 +103,8 @@ TEST(MemoryPoolThreadsTest, MatricesPassedBetweenThreadsKeepTheirValues)
                     previousValue = std::exchange(slot.value, value);
                 }
                 const zb::uint16* data = previous.buffer().data();
-                if (!std::all_of(data, data + previous.buffer().size(), [&](zb::uint16 v) { return v == previousValue; })) {
+                if (!std::all_of(data, data + previous.buffer().size(),
+                                 [&](zb::uint16 v) { return v == previousValue; })) {
                     ++corrupted;
                 }
             }

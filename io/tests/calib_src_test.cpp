@@ -20,173 +20,186 @@ using zb::calib::Camera;
 using zb::io::testing::TempDir;
 using CameraMessage = std::shared_ptr<zb::Message<Camera>>;
 
-Camera exampleCamera() {
-  Camera camera;
-  camera.setIntrinsic(zb::calib::Intrinsic(zb::calib::ProjectionModelType::Equiangular, 640, 480, 2.0, 1.5));
-  camera.intrinsic().setSkew(0.25);
-  return camera;
+Camera exampleCamera()
+{
+    Camera camera;
+    camera.setIntrinsic(zb::calib::Intrinsic(zb::calib::ProjectionModelType::Equiangular, 640, 480, 2.0, 1.5));
+    camera.intrinsic().setSkew(0.25);
+    return camera;
 }
 
 // What the calibration reader says about a path it cannot read.
-std::string readerError(const std::string& path) {
-  try {
-    Camera::readFromFile(path);
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(read succeeded)";
+std::string readerError(const std::string& path)
+{
+    try {
+        Camera::readFromFile(path);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(read succeeded)";
 }
 
 struct Rig {
-  Rig() {
-    sink = zb::createInput<Camera>(sinkNode, "in", [this](const CameraMessage& m) { received.push_back(m); });
-  }
-  zb::io::CalibSrc& body() { return node.body(); }
-  void connect() { zb::connect(node, "calib", sinkNode, "in"); }
+    Rig()
+    {
+        sink = zb::createInput<Camera>(sinkNode, "in", [this](const CameraMessage& m) { received.push_back(m); });
+    }
+    zb::io::CalibSrc& body() { return node.body(); }
+    void connect() { zb::connect(node, "calib", sinkNode, "in"); }
 
-  zb::Node<zb::io::CalibSrc> node;
-  zb::NodeBase sinkNode;
-  zb::Input<Camera>* sink;
-  std::vector<CameraMessage> received;
+    zb::Node<zb::io::CalibSrc> node;
+    zb::NodeBase sinkNode;
+    zb::Input<Camera>* sink;
+    std::vector<CameraMessage> received;
 };
 
-TEST(CalibSrcTest, PortsAndProperty) {
-  Rig rig;
-  auto* path = rig.node.property("path");
-  ASSERT_NE(path, nullptr);
-  EXPECT_EQ(path->label(), "Path");
-  EXPECT_EQ(path->description(), "Path to calibration file");
-  EXPECT_EQ(path->value()->toString(), "");
-  ASSERT_NE(rig.node.output("calib"), nullptr);
-  EXPECT_EQ(rig.node.output("calib")->typeName(), "zb::calib::Camera");
-  EXPECT_TRUE(rig.node.inputs().empty());
+TEST(CalibSrcTest, PortsAndProperty)
+{
+    Rig rig;
+    auto* path = rig.node.property("path");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->label(), "Path");
+    EXPECT_EQ(path->description(), "Path to calibration file");
+    EXPECT_EQ(path->value()->toString(), "");
+    ASSERT_NE(rig.node.output("calib"), nullptr);
+    EXPECT_EQ(rig.node.output("calib")->typeName(), "zb::calib::Camera");
+    EXPECT_TRUE(rig.node.inputs().empty());
 }
 
-TEST(CalibSrcTest, InitWithTheEmptyDefaultPathFails) {
-  Rig rig;
-  rig.connect();
-  zb::testing::StreamCapture capture;
-  EXPECT_FALSE(rig.node.init());
-  EXPECT_EQ(capture.err(), "failed to read calib file: " + readerError("") + "\n");
-  EXPECT_EQ(capture.out(), "");
-  EXPECT_TRUE(rig.received.empty());
-}
-
-TEST(CalibSrcTest, SetPathReadsAndSendsInsideOneChangeNotification) {
-  TempDir dir;
-  const std::string file = dir / "camera.xml";
-  exampleCamera().saveToFile(file);
-  Rig rig;
-  rig.connect();
-
-  std::vector<std::string> events;
-  auto* property = rig.node.property("path");
-  property->onValueAboutToChange([&] {
-    events.push_back("about to change, path '" + rig.body().path() + "', " + std::to_string(rig.received.size()) +
-                     " received");
-  });
-  property->onValueChanged([&] {
-    events.push_back("changed, path '" + rig.body().path() + "', " + std::to_string(rig.received.size()) +
-                     " received");
-  });
-
-  zb::testing::StreamCapture capture;
-  const std::int64_t before = zb::timestamp_us();
-  rig.body().setPath(file);
-  const std::int64_t after = zb::timestamp_us();
-
-  EXPECT_EQ(capture.outLines(), std::vector<std::string>{"opening calib file " + file});
-  EXPECT_EQ(capture.err(), "");
-  ASSERT_EQ(rig.received.size(), 1u);
-  EXPECT_EQ(rig.received[0]->m_data, exampleCamera());
-  EXPECT_GE(rig.received[0]->timestamp(), before);
-  EXPECT_LE(rig.received[0]->timestamp(), after);
-  EXPECT_EQ(events, (std::vector<std::string>{"about to change, path '', 0 received",
-                                              "changed, path '" + file + "', 1 received"}));
-  EXPECT_EQ(rig.body().path(), file);
-}
-
-TEST(CalibSrcTest, DirectCallsAlwaysReadAgainThePropertyOnlyOnChange) {
-  TempDir dir;
-  const std::string file = dir / "camera.xml";
-  exampleCamera().saveToFile(file);
-  Rig rig;
-  rig.connect();
-  zb::testing::StreamCapture capture;
-
-  rig.body().setPath(file);
-  rig.body().setPath(file);
-  ASSERT_EQ(rig.received.size(), 2u);
-  EXPECT_LE(rig.received[0]->timestamp(), rig.received[1]->timestamp());
-  EXPECT_EQ(capture.outLines().size(), 2u);
-
-  rig.node.property("path")->value()->fromString(file);  // unchanged: nothing happens
-  EXPECT_EQ(rig.received.size(), 2u);
-  EXPECT_EQ(capture.outLines().size(), 2u);
-
-  const std::string other = dir / "other.xml";
-  exampleCamera().saveToFile(other);
-  rig.node.property("path")->value()->fromString(other);
-  EXPECT_EQ(rig.received.size(), 3u);
-  EXPECT_EQ(capture.outLines().back(), "opening calib file " + other);
-}
-
-TEST(CalibSrcTest, CameraSetBeforeConnectingIsSentAgainByInit) {
-  TempDir dir;
-  const std::string file = dir / "camera.xml";
-  exampleCamera().saveToFile(file);
-  Rig rig;
-  zb::testing::StreamCapture capture;
-  rig.body().setPath(file);
-  EXPECT_TRUE(rig.received.empty());
-  rig.connect();
-  EXPECT_TRUE(rig.node.init());
-  ASSERT_EQ(rig.received.size(), 1u);
-  EXPECT_EQ(rig.received[0]->m_data, exampleCamera());
-  EXPECT_EQ(capture.err(), "");
-}
-
-TEST(CalibSrcTest, UnreadableFilesAreReportedAndThePathStays) {
-  TempDir dir;
-  const std::string notXml = dir / "notes.txt";
-  { std::ofstream(notXml) << "not a calibration\n"; }
-  const std::string intrinsicOnly = dir / "intrinsic.xml";
-  exampleCamera().intrinsic().saveToFile(intrinsicOnly);
-  for (const std::string& path : {dir / "missing.xml", notXml, intrinsicOnly, dir.path()}) {
-    SCOPED_TRACE(path);
+TEST(CalibSrcTest, InitWithTheEmptyDefaultPathFails)
+{
     Rig rig;
     rig.connect();
     zb::testing::StreamCapture capture;
-    rig.body().setPath(path);
-    EXPECT_EQ(capture.out(), "opening calib file " + path + "\n");
-    EXPECT_EQ(capture.err(), "failed to read calib file: " + readerError(path) + "\n");
-    EXPECT_TRUE(rig.received.empty());
-    EXPECT_EQ(rig.body().path(), path);
     EXPECT_FALSE(rig.node.init());
-  }
+    EXPECT_EQ(capture.err(), "failed to read calib file: " + readerError("") + "\n");
+    EXPECT_EQ(capture.out(), "");
+    EXPECT_TRUE(rig.received.empty());
+}
+
+TEST(CalibSrcTest, SetPathReadsAndSendsInsideOneChangeNotification)
+{
+    TempDir dir;
+    const std::string file = dir / "camera.xml";
+    exampleCamera().saveToFile(file);
+    Rig rig;
+    rig.connect();
+
+    std::vector<std::string> events;
+    auto* property = rig.node.property("path");
+    property->onValueAboutToChange([&] {
+        events.push_back("about to change, path '" + rig.body().path() + "', " + std::to_string(rig.received.size()) +
+                         " received");
+    });
+    property->onValueChanged([&] {
+        events.push_back("changed, path '" + rig.body().path() + "', " + std::to_string(rig.received.size()) +
+                         " received");
+    });
+
+    zb::testing::StreamCapture capture;
+    const std::int64_t before = zb::timestamp_us();
+    rig.body().setPath(file);
+    const std::int64_t after = zb::timestamp_us();
+
+    EXPECT_EQ(capture.outLines(), std::vector<std::string>{"opening calib file " + file});
+    EXPECT_EQ(capture.err(), "");
+    ASSERT_EQ(rig.received.size(), 1u);
+    EXPECT_EQ(rig.received[0]->m_data, exampleCamera());
+    EXPECT_GE(rig.received[0]->timestamp(), before);
+    EXPECT_LE(rig.received[0]->timestamp(), after);
+    EXPECT_EQ(events, (std::vector<std::string>{"about to change, path '', 0 received",
+                                                "changed, path '" + file + "', 1 received"}));
+    EXPECT_EQ(rig.body().path(), file);
+}
+
+TEST(CalibSrcTest, DirectCallsAlwaysReadAgainThePropertyOnlyOnChange)
+{
+    TempDir dir;
+    const std::string file = dir / "camera.xml";
+    exampleCamera().saveToFile(file);
+    Rig rig;
+    rig.connect();
+    zb::testing::StreamCapture capture;
+
+    rig.body().setPath(file);
+    rig.body().setPath(file);
+    ASSERT_EQ(rig.received.size(), 2u);
+    EXPECT_LE(rig.received[0]->timestamp(), rig.received[1]->timestamp());
+    EXPECT_EQ(capture.outLines().size(), 2u);
+
+    rig.node.property("path")->value()->fromString(file);  // unchanged: nothing happens
+    EXPECT_EQ(rig.received.size(), 2u);
+    EXPECT_EQ(capture.outLines().size(), 2u);
+
+    const std::string other = dir / "other.xml";
+    exampleCamera().saveToFile(other);
+    rig.node.property("path")->value()->fromString(other);
+    EXPECT_EQ(rig.received.size(), 3u);
+    EXPECT_EQ(capture.outLines().back(), "opening calib file " + other);
+}
+
+TEST(CalibSrcTest, CameraSetBeforeConnectingIsSentAgainByInit)
+{
+    TempDir dir;
+    const std::string file = dir / "camera.xml";
+    exampleCamera().saveToFile(file);
+    Rig rig;
+    zb::testing::StreamCapture capture;
+    rig.body().setPath(file);
+    EXPECT_TRUE(rig.received.empty());
+    rig.connect();
+    EXPECT_TRUE(rig.node.init());
+    ASSERT_EQ(rig.received.size(), 1u);
+    EXPECT_EQ(rig.received[0]->m_data, exampleCamera());
+    EXPECT_EQ(capture.err(), "");
+}
+
+TEST(CalibSrcTest, UnreadableFilesAreReportedAndThePathStays)
+{
+    TempDir dir;
+    const std::string notXml = dir / "notes.txt";
+    {
+        std::ofstream(notXml) << "not a calibration\n";
+    }
+    const std::string intrinsicOnly = dir / "intrinsic.xml";
+    exampleCamera().intrinsic().saveToFile(intrinsicOnly);
+    for (const std::string& path : {dir / "missing.xml", notXml, intrinsicOnly, dir.path()}) {
+        SCOPED_TRACE(path);
+        Rig rig;
+        rig.connect();
+        zb::testing::StreamCapture capture;
+        rig.body().setPath(path);
+        EXPECT_EQ(capture.out(), "opening calib file " + path + "\n");
+        EXPECT_EQ(capture.err(), "failed to read calib file: " + readerError(path) + "\n");
+        EXPECT_TRUE(rig.received.empty());
+        EXPECT_EQ(rig.body().path(), path);
+        EXPECT_FALSE(rig.node.init());
+    }
 }
 
 // A receiver that lets an exception of the standard family through its input makes the send
 // fail; that is reported like a bad file, although the file was read.
-TEST(CalibSrcTest, ASendThatThrowsIsReportedAsAFailure) {
-  struct Refusing : zb::InputBase {
-    void receive(const std::shared_ptr<zb::MessageBase>&) override { throw std::runtime_error("receiver refused"); }
-    std::string typeName() const override { return "zb::calib::Camera"; }
-    bool isEnabled() const override { return true; }
-    void setEnabled(bool) override {}
-    bool isPaused() const override { return false; }
-    void setPaused(bool) override {}
-  };
-  TempDir dir;
-  const std::string file = dir / "camera.xml";
-  exampleCamera().saveToFile(file);
-  Rig rig;
-  Refusing refusing;
-  rig.node.output("calib")->connect(refusing);
-  zb::testing::StreamCapture capture;
-  rig.node.property("path")->value()->fromString(file);
-  EXPECT_FALSE(rig.node.init());
-  EXPECT_EQ(capture.err(), "failed to read calib file: receiver refused\nfailed to read calib file: receiver refused\n");
+TEST(CalibSrcTest, ASendThatThrowsIsReportedAsAFailure)
+{
+    struct Refusing : zb::InputBase {
+        void receive(const std::shared_ptr<zb::MessageBase>&) override { throw std::runtime_error("receiver refused"); }
+        std::string typeName() const override { return "zb::calib::Camera"; }
+        bool isEnabled() const override { return true; }
+        void setEnabled(bool) override {}
+        bool isPaused() const override { return false; }
+        void setPaused(bool) override {}
+    };
+    TempDir dir;
+    const std::string file = dir / "camera.xml";
+    exampleCamera().saveToFile(file);
+    Rig rig;
+    Refusing refusing;
+    rig.node.output("calib")->connect(refusing);
+    zb::testing::StreamCapture capture;
+    rig.node.property("path")->value()->fromString(file);
+    EXPECT_FALSE(rig.node.init());
+    EXPECT_EQ(capture.err(),
+              "failed to read calib file: receiver refused\nfailed to read calib file: receiver refused\n");
 }
 
 }  // namespace

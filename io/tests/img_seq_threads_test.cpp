@@ -33,304 +33,335 @@ constexpr auto kDeadline = std::chrono::seconds(60);
 // Collects what a stream receives from any thread, and lets a test wait for a text to appear.
 class SyncCapture : public std::streambuf {
 public:
-  explicit SyncCapture(std::ostream& stream) : m_stream(stream), m_old(stream.rdbuf(this)) {}
-  ~SyncCapture() override { m_stream.rdbuf(m_old); }
+    explicit SyncCapture(std::ostream& stream) : m_stream(stream), m_old(stream.rdbuf(this)) {}
+    ~SyncCapture() override { m_stream.rdbuf(m_old); }
 
-  std::string text() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_text;
-  }
-  std::vector<std::string> lines() const { return zb::testing::StreamCapture::lines(text()); }
-  bool waitFor(const std::string& part) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, kDeadline, [&] { return m_text.find(part) != std::string::npos; });
-  }
+    std::string text() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_text;
+    }
+    std::vector<std::string> lines() const { return zb::testing::StreamCapture::lines(text()); }
+    bool waitFor(const std::string& part)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, kDeadline, [&] { return m_text.find(part) != std::string::npos; });
+    }
 
 protected:
-  int_type overflow(int_type c) override {
-    if (c != traits_type::eof()) {
-      const char ch = traits_type::to_char_type(c);
-      xsputn(&ch, 1);
-    }
-    return traits_type::not_eof(c);
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    int_type overflow(int_type c) override
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_text.append(s, static_cast<std::size_t>(n));
+        if (c != traits_type::eof()) {
+            const char ch = traits_type::to_char_type(c);
+            xsputn(&ch, 1);
+        }
+        return traits_type::not_eof(c);
     }
-    m_changed.notify_all();
-    return n;
-  }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_text.append(s, static_cast<std::size_t>(n));
+        }
+        m_changed.notify_all();
+        return n;
+    }
 
 private:
-  std::ostream& m_stream;
-  std::streambuf* m_old;
-  mutable std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::string m_text;
+    std::ostream& m_stream;
+    std::streambuf* m_old;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_text;
 };
 
 // A loader node over a directory, with a sink that records what arrives on the worker thread.
 struct Rig {
-  explicit Rig(const std::string& directory) {
-    node.body().setDirectory(directory);
-    sink = zb::createInput<Image>(sinkNode, "in", [this](const std::shared_ptr<zb::Message<Image>>& m) {
-      {
+    explicit Rig(const std::string& directory)
+    {
+        node.body().setDirectory(directory);
+        sink = zb::createInput<Image>(sinkNode, "in", [this](const std::shared_ptr<zb::Message<Image>>& m) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                timestamps.push_back(m->timestamp());
+                images.push_back(m->m_data);
+                threads.push_back(std::this_thread::get_id());
+            }
+            arrived.notify_all();
+        });
+        zb::connect(node, "image", sinkNode, "in");
+    }
+    ~Rig() { node.stop(); }
+
+    bool waitForCount(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return arrived.wait_for(lock, kDeadline, [&] { return timestamps.size() >= count; });
+    }
+    std::vector<std::int64_t> received()
+    {
         std::lock_guard<std::mutex> lock(mutex);
-        timestamps.push_back(m->timestamp());
-        images.push_back(m->m_data);
-        threads.push_back(std::this_thread::get_id());
-      }
-      arrived.notify_all();
-    });
-    zb::connect(node, "image", sinkNode, "in");
-  }
-  ~Rig() { node.stop(); }
+        return timestamps;
+    }
 
-  bool waitForCount(std::size_t count) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return arrived.wait_for(lock, kDeadline, [&] { return timestamps.size() >= count; });
-  }
-  std::vector<std::int64_t> received() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return timestamps;
-  }
-
-  zb::Node<zb::io::ImgSeq> node;
-  zb::NodeBase sinkNode;
-  zb::Input<Image>* sink;
-  std::mutex mutex;
-  std::condition_variable arrived;
-  std::vector<std::int64_t> timestamps;
-  std::vector<Image> images;
-  std::vector<std::thread::id> threads;
+    zb::Node<zb::io::ImgSeq> node;
+    zb::NodeBase sinkNode;
+    zb::Input<Image>* sink;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::int64_t> timestamps;
+    std::vector<Image> images;
+    std::vector<std::thread::id> threads;
 };
 
 // A small BGR image whose every pixel is different, written losslessly.
-cv::Mat writeImage(const std::string& path, int seed = 0) {
-  cv::Mat bgr(3, 4, CV_8UC3);
-  for (int r = 0; r < bgr.rows; ++r) {
-    for (int c = 0; c < bgr.cols; ++c) {
-      bgr.at<cv::Vec3b>(r, c) = cv::Vec3b(static_cast<uchar>(seed + 10 * r + c), static_cast<uchar>(100 + 10 * r + c),
-                                          static_cast<uchar>(200 + 10 * r + c));
+cv::Mat writeImage(const std::string& path, int seed = 0)
+{
+    cv::Mat bgr(3, 4, CV_8UC3);
+    for (int r = 0; r < bgr.rows; ++r) {
+        for (int c = 0; c < bgr.cols; ++c) {
+            bgr.at<cv::Vec3b>(r, c) =
+                cv::Vec3b(static_cast<uchar>(seed + 10 * r + c), static_cast<uchar>(100 + 10 * r + c),
+                          static_cast<uchar>(200 + 10 * r + c));
+        }
     }
-  }
-  EXPECT_TRUE(cv::imwrite(path, bgr)) << path;
-  return bgr;
+    EXPECT_TRUE(cv::imwrite(path, bgr)) << path;
+    return bgr;
 }
 
-std::vector<std::int64_t> firstOf(const std::vector<std::int64_t>& v, std::size_t n) {
-  return std::vector<std::int64_t>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(n, v.size())));
+std::vector<std::int64_t> firstOf(const std::vector<std::int64_t>& v, std::size_t n)
+{
+    return std::vector<std::int64_t>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(n, v.size())));
 }
 
-TEST(ImgSeqThreadsTest, ReplaysTheListingInOrderOverAndOverOnItsOwnThread) {
-  TempDir dir;
-  for (const char* name : {"100.png", "200.png", "300.png"}) writeImage(dir / name);
-  Rig rig(dir.path());
-  ASSERT_TRUE(rig.node.init());
-  ASSERT_TRUE(rig.node.start());
-  ASSERT_TRUE(rig.waitForCount(8));
-  rig.node.stop();
-  EXPECT_EQ(firstOf(rig.received(), 8), (std::vector<std::int64_t>{100, 200, 300, 100, 200, 300, 100, 200}));
-  for (const auto& id : rig.threads) EXPECT_NE(id, std::this_thread::get_id());
+TEST(ImgSeqThreadsTest, ReplaysTheListingInOrderOverAndOverOnItsOwnThread)
+{
+    TempDir dir;
+    for (const char* name : {"100.png", "200.png", "300.png"})
+        writeImage(dir / name);
+    Rig rig(dir.path());
+    ASSERT_TRUE(rig.node.init());
+    ASSERT_TRUE(rig.node.start());
+    ASSERT_TRUE(rig.waitForCount(8));
+    rig.node.stop();
+    EXPECT_EQ(firstOf(rig.received(), 8), (std::vector<std::int64_t>{100, 200, 300, 100, 200, 300, 100, 200}));
+    for (const auto& id : rig.threads)
+        EXPECT_NE(id, std::this_thread::get_id());
 }
 
-TEST(ImgSeqThreadsTest, ASingleFileIsSentAgainAndAgain) {
-  TempDir dir;
-  writeImage(dir / "5.bmp");
-  Rig rig(dir.path());
-  ASSERT_TRUE(rig.node.init());
-  ASSERT_TRUE(rig.node.start());
-  ASSERT_TRUE(rig.waitForCount(4));
-  rig.node.stop();
-  EXPECT_EQ(firstOf(rig.received(), 4), (std::vector<std::int64_t>{5, 5, 5, 5}));
+TEST(ImgSeqThreadsTest, ASingleFileIsSentAgainAndAgain)
+{
+    TempDir dir;
+    writeImage(dir / "5.bmp");
+    Rig rig(dir.path());
+    ASSERT_TRUE(rig.node.init());
+    ASSERT_TRUE(rig.node.start());
+    ASSERT_TRUE(rig.waitForCount(4));
+    rig.node.stop();
+    EXPECT_EQ(firstOf(rig.received(), 4), (std::vector<std::int64_t>{5, 5, 5, 5}));
 }
 
 // Red, green and blue of each pixel arrive in this order, at the pixel's row and column.
-TEST(ImgSeqThreadsTest, PixelsArriveInRedGreenBlueOrder) {
-  TempDir dir;
-  const cv::Mat bgr = writeImage(dir / "1.png", 3);
-  Rig rig(dir.path());
-  ASSERT_TRUE(rig.node.init());
-  ASSERT_TRUE(rig.node.start());
-  ASSERT_TRUE(rig.waitForCount(1));
-  rig.node.stop();
-  const Image& image = rig.images.front();
-  ASSERT_EQ(image.rows(), 3u);
-  ASSERT_EQ(image.cols(), 4u);
-  for (int r = 0; r < bgr.rows; ++r) {
-    for (int c = 0; c < bgr.cols; ++c) {
-      const cv::Vec3b px = bgr.at<cv::Vec3b>(r, c);
-      const zb::uint8* got = &image(static_cast<std::size_t>(r), static_cast<std::size_t>(c));
-      EXPECT_EQ(got[0], px[2]) << r << "," << c;
-      EXPECT_EQ(got[1], px[1]) << r << "," << c;
-      EXPECT_EQ(got[2], px[0]) << r << "," << c;
-    }
-  }
-}
-
-TEST(ImgSeqThreadsTest, TimestampsAreTheLeadingThirtyTwoBitNumber) {
-  struct Case {
-    std::string name;
-    std::int64_t timestamp;
-  };
-  const Case cases[] = {
-      {"0042_left.bmp", 42},
-      {" 7.png", 7},
-      {"+9.png", 9},
-      {"4294967295.png", 4294967295LL},
-      {"-5.png", 4294967291LL},  // negated modulo 2^32, as strtoul does
-      {"0.png", 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+TEST(ImgSeqThreadsTest, PixelsArriveInRedGreenBlueOrder)
+{
     TempDir dir;
-    writeImage(dir / c.name);
+    const cv::Mat bgr = writeImage(dir / "1.png", 3);
     Rig rig(dir.path());
     ASSERT_TRUE(rig.node.init());
     ASSERT_TRUE(rig.node.start());
     ASSERT_TRUE(rig.waitForCount(1));
     rig.node.stop();
-    EXPECT_EQ(rig.received().front(), c.timestamp);
-  }
+    const Image& image = rig.images.front();
+    ASSERT_EQ(image.rows(), 3u);
+    ASSERT_EQ(image.cols(), 4u);
+    for (int r = 0; r < bgr.rows; ++r) {
+        for (int c = 0; c < bgr.cols; ++c) {
+            const cv::Vec3b px = bgr.at<cv::Vec3b>(r, c);
+            const zb::uint8* got = &image(static_cast<std::size_t>(r), static_cast<std::size_t>(c));
+            EXPECT_EQ(got[0], px[2]) << r << "," << c;
+            EXPECT_EQ(got[1], px[1]) << r << "," << c;
+            EXPECT_EQ(got[2], px[0]) << r << "," << c;
+        }
+    }
 }
 
-TEST(ImgSeqThreadsTest, StartGoesOnWhereStopLeftOffANewInitBeginsAgain) {
-  TempDir dir;
-  for (const char* name : {"1.png", "2.png", "3.png", "4.png", "5.png"}) writeImage(dir / name);
-  Rig rig(dir.path());
-  ASSERT_TRUE(rig.node.init());
-  ASSERT_TRUE(rig.node.start());
-  ASSERT_TRUE(rig.waitForCount(2));
-  rig.node.stop();
-  std::vector<std::int64_t> seen = rig.received();
-  const std::int64_t last = seen.back();
+TEST(ImgSeqThreadsTest, TimestampsAreTheLeadingThirtyTwoBitNumber)
+{
+    struct Case {
+        std::string name;
+        std::int64_t timestamp;
+    };
+    const Case cases[] = {
+        {"0042_left.bmp", 42},
+        {" 7.png", 7},
+        {"+9.png", 9},
+        {"4294967295.png", 4294967295LL},
+        {"-5.png", 4294967291LL},  // negated modulo 2^32, as strtoul does
+        {"0.png", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeImage(dir / c.name);
+        Rig rig(dir.path());
+        ASSERT_TRUE(rig.node.init());
+        ASSERT_TRUE(rig.node.start());
+        ASSERT_TRUE(rig.waitForCount(1));
+        rig.node.stop();
+        EXPECT_EQ(rig.received().front(), c.timestamp);
+    }
+}
 
-  ASSERT_TRUE(rig.node.start());
-  ASSERT_TRUE(rig.waitForCount(seen.size() + 1));
-  rig.node.stop();
-  std::vector<std::int64_t> after = rig.received();
-  EXPECT_EQ(after[seen.size()], last % 5 + 1);
+TEST(ImgSeqThreadsTest, StartGoesOnWhereStopLeftOffANewInitBeginsAgain)
+{
+    TempDir dir;
+    for (const char* name : {"1.png", "2.png", "3.png", "4.png", "5.png"})
+        writeImage(dir / name);
+    Rig rig(dir.path());
+    ASSERT_TRUE(rig.node.init());
+    ASSERT_TRUE(rig.node.start());
+    ASSERT_TRUE(rig.waitForCount(2));
+    rig.node.stop();
+    std::vector<std::int64_t> seen = rig.received();
+    const std::int64_t last = seen.back();
 
-  rig.node.deinit();
-  ASSERT_TRUE(rig.node.init());
-  ASSERT_TRUE(rig.node.start());
-  ASSERT_TRUE(rig.waitForCount(after.size() + 1));
-  rig.node.stop();
-  EXPECT_EQ(rig.received()[after.size()], 1);
+    ASSERT_TRUE(rig.node.start());
+    ASSERT_TRUE(rig.waitForCount(seen.size() + 1));
+    rig.node.stop();
+    std::vector<std::int64_t> after = rig.received();
+    EXPECT_EQ(after[seen.size()], last % 5 + 1);
+
+    rig.node.deinit();
+    ASSERT_TRUE(rig.node.init());
+    ASSERT_TRUE(rig.node.start());
+    ASSERT_TRUE(rig.waitForCount(after.size() + 1));
+    rig.node.stop();
+    EXPECT_EQ(rig.received()[after.size()], 1);
 }
 
 // A stop while a receiver holds the worker (a paused input) waits until that file has been
 // delivered; nothing after it is sent.
-TEST(ImgSeqThreadsTest, StopFinishesTheFileUnderWay) {
-  TempDir dir;
-  for (const char* name : {"10.png", "20.png"}) writeImage(dir / name);
-  Rig rig(dir.path());
-  // Fed after the rig's sink: once the sink has the first image, the worker is in this send.
-  zb::NodeBase gateNode;
-  auto* gate = zb::createInput<Image>(gateNode, "in", [](const std::shared_ptr<zb::Message<Image>>&) {});
-  gate->setPaused(true);
-  rig.node.output("image")->connect(*gate);
-  ASSERT_TRUE(rig.node.init());
-  ASSERT_TRUE(rig.node.start());
-  ASSERT_TRUE(rig.waitForCount(1));
+TEST(ImgSeqThreadsTest, StopFinishesTheFileUnderWay)
+{
+    TempDir dir;
+    for (const char* name : {"10.png", "20.png"})
+        writeImage(dir / name);
+    Rig rig(dir.path());
+    // Fed after the rig's sink: once the sink has the first image, the worker is in this send.
+    zb::NodeBase gateNode;
+    auto* gate = zb::createInput<Image>(gateNode, "in", [](const std::shared_ptr<zb::Message<Image>>&) {});
+    gate->setPaused(true);
+    rig.node.output("image")->connect(*gate);
+    ASSERT_TRUE(rig.node.init());
+    ASSERT_TRUE(rig.node.start());
+    ASSERT_TRUE(rig.waitForCount(1));
 
-  std::mutex mutex;
-  std::condition_variable stoppedChanged;
-  bool stopped = false;
-  std::thread stopper([&] {
-    rig.node.stop();
+    std::mutex mutex;
+    std::condition_variable stoppedChanged;
+    bool stopped = false;
+    std::thread stopper([&] {
+        rig.node.stop();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopped = true;
+        }
+        stoppedChanged.notify_all();
+    });
     {
-      std::lock_guard<std::mutex> lock(mutex);
-      stopped = true;
+        // The worker is held in the paused input, so stop cannot return yet.
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_FALSE(stoppedChanged.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopped; }));
     }
-    stoppedChanged.notify_all();
-  });
-  {
-    // The worker is held in the paused input, so stop cannot return yet.
-    std::unique_lock<std::mutex> lock(mutex);
-    EXPECT_FALSE(stoppedChanged.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopped; }));
-  }
-  gate->setPaused(false);
-  stopper.join();
-  EXPECT_EQ(rig.received(), (std::vector<std::int64_t>{10}));
+    gate->setPaused(false);
+    stopper.join();
+    EXPECT_EQ(rig.received(), (std::vector<std::int64_t>{10}));
 }
 
-TEST(ImgSeqThreadsTest, EmptyOrMissingDirectoriesFailInit) {
-  TempDir dir;
-  const std::string subdirectoryOnly = dir / "only_a_folder";
-  std::filesystem::create_directory(subdirectoryOnly);
-  std::filesystem::create_directory(subdirectoryOnly + "/123.png");
-  for (const std::string& directory : {dir / "missing", subdirectoryOnly, std::string()}) {
-    SCOPED_TRACE(directory);
-    Rig rig(directory);
-    zb::testing::StreamCapture capture;
-    EXPECT_FALSE(rig.node.init());
-    EXPECT_FALSE(rig.node.start());  // no worker without a listing
-    EXPECT_EQ(capture.err(), directory + " does not contain images\n");
-    EXPECT_TRUE(rig.received().empty());
-  }
+TEST(ImgSeqThreadsTest, EmptyOrMissingDirectoriesFailInit)
+{
+    TempDir dir;
+    const std::string subdirectoryOnly = dir / "only_a_folder";
+    std::filesystem::create_directory(subdirectoryOnly);
+    std::filesystem::create_directory(subdirectoryOnly + "/123.png");
+    for (const std::string& directory : {dir / "missing", subdirectoryOnly, std::string()}) {
+        SCOPED_TRACE(directory);
+        Rig rig(directory);
+        zb::testing::StreamCapture capture;
+        EXPECT_FALSE(rig.node.init());
+        EXPECT_FALSE(rig.node.start());  // no worker without a listing
+        EXPECT_EQ(capture.err(), directory + " does not contain images\n");
+        EXPECT_TRUE(rig.received().empty());
+    }
 }
 
 // Files that cannot be played are reported once each and left out; the others play on. The
 // property sets the directory, as a host does.
-TEST(ImgSeqThreadsTest, UnplayableFilesAreReportedOnceAndSkipped) {
-  TempDir dir;
-  writeImage(dir / "100.png");
-  writeImage(dir / "4294967296.png");
-  writeImage(dir / "left.png");
-  { std::ofstream(dir / "300.png") << "not an image"; }
-  writeImage(dir / "400.png");
-  SyncCapture err(std::cerr);
-  Rig rig("");
-  rig.node.property("directory")->value()->fromString(dir.path());
-  ASSERT_TRUE(rig.node.init());
-  ASSERT_TRUE(rig.node.start());
-  ASSERT_TRUE(rig.waitForCount(6));
-  rig.node.stop();
-  EXPECT_EQ(firstOf(rig.received(), 6), (std::vector<std::int64_t>{100, 400, 100, 400, 100, 400}));
-  EXPECT_EQ(err.lines(), (std::vector<std::string>{
-                             "cannot play " + (dir / "300.png") + ": the file cannot be read as an image",
-                             "cannot play " + (dir / "4294967296.png") +
-                                 ": the number that begins the file name exceeds 32 bits",
-                             "cannot play " + (dir / "left.png") + ": the file name does not begin with a number",
-                         }));
+TEST(ImgSeqThreadsTest, UnplayableFilesAreReportedOnceAndSkipped)
+{
+    TempDir dir;
+    writeImage(dir / "100.png");
+    writeImage(dir / "4294967296.png");
+    writeImage(dir / "left.png");
+    {
+        std::ofstream(dir / "300.png") << "not an image";
+    }
+    writeImage(dir / "400.png");
+    SyncCapture err(std::cerr);
+    Rig rig("");
+    rig.node.property("directory")->value()->fromString(dir.path());
+    ASSERT_TRUE(rig.node.init());
+    ASSERT_TRUE(rig.node.start());
+    ASSERT_TRUE(rig.waitForCount(6));
+    rig.node.stop();
+    EXPECT_EQ(firstOf(rig.received(), 6), (std::vector<std::int64_t>{100, 400, 100, 400, 100, 400}));
+    EXPECT_EQ(err.lines(),
+              (std::vector<std::string>{
+                  "cannot play " + (dir / "300.png") + ": the file cannot be read as an image",
+                  "cannot play " + (dir / "4294967296.png") + ": the number that begins the file name exceeds 32 bits",
+                  "cannot play " + (dir / "left.png") + ": the file name does not begin with a number",
+              }));
 }
 
-TEST(ImgSeqThreadsTest, WhenNoFileCanBePlayedTheWorkerEnds) {
-  TempDir dir;
-  { std::ofstream(dir / "1.png") << "not an image"; }
-  { std::ofstream(dir / "notes.txt") << "hello"; }
-  SyncCapture err(std::cerr);
-  Rig rig(dir.path());
-  ASSERT_TRUE(rig.node.init());
-  ASSERT_TRUE(rig.node.start());
-  ASSERT_TRUE(err.waitFor(" does not contain images\n"));
-  rig.node.stop();
-  EXPECT_TRUE(rig.received().empty());
-  EXPECT_EQ(err.lines().back(), dir.path() + " does not contain images");
-  EXPECT_EQ(err.lines().size(), 3u);
+TEST(ImgSeqThreadsTest, WhenNoFileCanBePlayedTheWorkerEnds)
+{
+    TempDir dir;
+    {
+        std::ofstream(dir / "1.png") << "not an image";
+    }
+    {
+        std::ofstream(dir / "notes.txt") << "hello";
+    }
+    SyncCapture err(std::cerr);
+    Rig rig(dir.path());
+    ASSERT_TRUE(rig.node.init());
+    ASSERT_TRUE(rig.node.start());
+    ASSERT_TRUE(err.waitFor(" does not contain images\n"));
+    rig.node.stop();
+    EXPECT_TRUE(rig.received().empty());
+    EXPECT_EQ(err.lines().back(), dir.path() + " does not contain images");
+    EXPECT_EQ(err.lines().size(), 3u);
 }
 
 // A receiver whose failure leaves its input (anything outside the standard family) does not end
 // the replay.
-TEST(ImgSeqThreadsTest, ASendThatThrowsIsReportedAndTheReplayGoesOn) {
-  TempDir dir;
-  writeImage(dir / "8.png");
-  SyncCapture err(std::cerr);
-  Rig rig(dir.path());
-  zb::NodeBase throwingNode;
-  std::atomic<int> calls{0};
-  auto* throwing = zb::createInput<Image>(throwingNode, "in", [&](const std::shared_ptr<zb::Message<Image>>&) {
-    if (calls++ == 0) throw 17;
-  });
-  rig.node.output("image")->connect(*throwing);
-  ASSERT_TRUE(rig.node.init());
-  ASSERT_TRUE(rig.node.start());
-  ASSERT_TRUE(rig.waitForCount(3));
-  rig.node.stop();
-  EXPECT_EQ(err.lines(), std::vector<std::string>{"sending " + (dir / "8.png") + " failed"});
+TEST(ImgSeqThreadsTest, ASendThatThrowsIsReportedAndTheReplayGoesOn)
+{
+    TempDir dir;
+    writeImage(dir / "8.png");
+    SyncCapture err(std::cerr);
+    Rig rig(dir.path());
+    zb::NodeBase throwingNode;
+    std::atomic<int> calls{0};
+    auto* throwing = zb::createInput<Image>(throwingNode, "in", [&](const std::shared_ptr<zb::Message<Image>>&) {
+        if (calls++ == 0)
+            throw 17;
+    });
+    rig.node.output("image")->connect(*throwing);
+    ASSERT_TRUE(rig.node.init());
+    ASSERT_TRUE(rig.node.start());
+    ASSERT_TRUE(rig.waitForCount(3));
+    rig.node.stop();
+    EXPECT_EQ(err.lines(), std::vector<std::string>{"sending " + (dir / "8.png") + " failed"});
 }
 
 }  // namespace

@@ -20,46 +20,47 @@ namespace {
 using zb::io::ImgSeqWriter;
 using Image = ImgSeqWriter::Image;
 
-TEST(ImgSeqWriterThreadsTest, SendersAndSettingsOnThreeThreads) {
-  zb::io::testing::TempDir dir;
-  zb::Node<ImgSeqWriter> node;
-  node.body().setDirectory(dir.path());
-  constexpr int kPerSender = 60;
-  auto sender = [&](int first) {
-    for (int i = 0; i < kPerSender; ++i) {
-      node.input("image")->receive(zb::Message<Image>::create(first + i, Image(4, 5, static_cast<zb::uint8>(i))));
-    }
-  };
-  std::atomic<bool> done{false};
-  std::thread settings([&] {
-    for (int i = 0; !done; ++i) {
-      node.body().setPrefix(i % 2 == 0 ? "a_" : "b_");
-      node.property("format")->value()->fromString(i % 3 == 0 ? "PNG" : "BMP");
-      (void)node.body().prefix();
-    }
-  });
-  std::thread first(sender, 0);
-  std::thread second(sender, 1000);
-  first.join();
-  second.join();
-  done = true;
-  settings.join();
+TEST(ImgSeqWriterThreadsTest, SendersAndSettingsOnThreeThreads)
+{
+    zb::io::testing::TempDir dir;
+    zb::Node<ImgSeqWriter> node;
+    node.body().setDirectory(dir.path());
+    constexpr int kPerSender = 60;
+    auto sender = [&](int first) {
+        for (int i = 0; i < kPerSender; ++i) {
+            node.input("image")->receive(zb::Message<Image>::create(first + i, Image(4, 5, static_cast<zb::uint8>(i))));
+        }
+    };
+    std::atomic<bool> done{false};
+    std::thread settings([&] {
+        for (int i = 0; !done; ++i) {
+            node.body().setPrefix(i % 2 == 0 ? "a_" : "b_");
+            node.property("format")->value()->fromString(i % 3 == 0 ? "PNG" : "BMP");
+            (void)node.body().prefix();
+        }
+    });
+    std::thread first(sender, 0);
+    std::thread second(sender, 1000);
+    first.join();
+    second.join();
+    done = true;
+    settings.join();
 
-  std::set<int> timestamps;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename().string();
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(name.rfind("a_", 0) == 0 || name.rfind("b_", 0) == 0);
-    const std::string ext = entry.path().extension().string();
-    ASSERT_TRUE(ext == ".png" || ext == ".bmp");
-    const int timestamp = std::stoi(name.substr(2));
-    EXPECT_TRUE(timestamps.insert(timestamp).second);
-    const cv::Mat image = cv::imread(entry.path().string(), cv::IMREAD_UNCHANGED);
-    ASSERT_EQ(image.rows, 4);
-    ASSERT_EQ(image.cols, 5);
-    EXPECT_EQ(image.at<cv::Vec3b>(3, 4)[0], timestamp % 1000);
-  }
-  EXPECT_EQ(timestamps.size(), 2u * kPerSender);
+    std::set<int> timestamps;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(name.rfind("a_", 0) == 0 || name.rfind("b_", 0) == 0);
+        const std::string ext = entry.path().extension().string();
+        ASSERT_TRUE(ext == ".png" || ext == ".bmp");
+        const int timestamp = std::stoi(name.substr(2));
+        EXPECT_TRUE(timestamps.insert(timestamp).second);
+        const cv::Mat image = cv::imread(entry.path().string(), cv::IMREAD_UNCHANGED);
+        ASSERT_EQ(image.rows, 4);
+        ASSERT_EQ(image.cols, 5);
+        EXPECT_EQ(image.at<cv::Vec3b>(3, 4)[0], timestamp % 1000);
+    }
+    EXPECT_EQ(timestamps.size(), 2u * kPerSender);
 }
 
 }  // namespace

@@ -19,25 +19,25 @@ struct InputLink;
 // connects, disconnects, sends or destroys.
 class ZB_CORE_API InputBase : public Object {
 public:
-  InputBase();
-  ~InputBase() override;
+    InputBase();
+    ~InputBase() override;
 
-  virtual void receive(const std::shared_ptr<MessageBase>& message) = 0;
-  virtual std::string typeName() const = 0;
-  virtual bool isEnabled() const = 0;
-  virtual void setEnabled(bool enabled) = 0;
-  virtual bool isPaused() const = 0;
-  virtual void setPaused(bool paused) = 0;
+    virtual void receive(const std::shared_ptr<MessageBase>& message) = 0;
+    virtual std::string typeName() const = 0;
+    virtual bool isEnabled() const = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isPaused() const = 0;
+    virtual void setPaused(bool paused) = 0;
 
-  // Stops all deliveries from outputs and waits for those under way. Derived inputs call it
-  // first thing in their destructor (after releasing any sender they hold), because a delivery
-  // must not reach an input whose derived part is gone. Calling it again does nothing.
-  // Must not be called from inside one of this input's own deliveries.
-  void detach();
+    // Stops all deliveries from outputs and waits for those under way. Derived inputs call it
+    // first thing in their destructor (after releasing any sender they hold), because a delivery
+    // must not reach an input whose derived part is gone. Calling it again does nothing.
+    // Must not be called from inside one of this input's own deliveries.
+    void detach();
 
 private:
-  friend class OutputBase;
-  std::shared_ptr<detail::InputLink> m_link;
+    friend class OutputBase;
+    std::shared_ptr<detail::InputLink> m_link;
 };
 
 }  // namespace zb

@@ -10,11 +10,11 @@ namespace zb {
 // microseconds. Messages are immutable once sent; see framework/message.h for the payload.
 class ZB_CORE_API MessageBase {
 public:
-  MessageBase() = default;
-  virtual ~MessageBase();
-  virtual std::string typeName() const = 0;
-  virtual std::int64_t timestamp() const = 0;
-  virtual void setTimestamp(std::int64_t timestamp) = 0;
+    MessageBase() = default;
+    virtual ~MessageBase();
+    virtual std::string typeName() const = 0;
+    virtual std::int64_t timestamp() const = 0;
+    virtual void setTimestamp(std::int64_t timestamp) = 0;
 };
 
 }  // namespace zb

@@ -23,65 +23,65 @@ namespace zb {
 // since whatever they are bound to may be gone already, but stops and deinitialises its children.
 class ZB_CORE_API NodeBase : public Object {
 public:
-  using Inputs = std::map<std::string, std::unique_ptr<InputBase>>;
-  using Outputs = std::map<std::string, std::unique_ptr<OutputBase>>;
-  using Properties = std::map<std::string, std::unique_ptr<PropertyBase>>;
-  using Nodes = std::map<std::string, std::unique_ptr<NodeBase>>;
+    using Inputs = std::map<std::string, std::unique_ptr<InputBase>>;
+    using Outputs = std::map<std::string, std::unique_ptr<OutputBase>>;
+    using Properties = std::map<std::string, std::unique_ptr<PropertyBase>>;
+    using Nodes = std::map<std::string, std::unique_ptr<NodeBase>>;
 
-  enum class State { Created, Initialised, Started };
+    enum class State { Created, Initialised, Started };
 
-  NodeBase();
-  ~NodeBase() override;
+    NodeBase();
+    ~NodeBase() override;
 
-  // Each takes ownership under the name, which becomes the object's name. A port or property
-  // already held under that name is destroyed and replaced.
-  void addInput(const std::string& name, std::unique_ptr<InputBase>&& input);
-  void addOutput(const std::string& name, std::unique_ptr<OutputBase>&& output);
-  void addProperty(const std::string& name, std::unique_ptr<PropertyBase>&& property);
-  void addNode(const std::string& name, std::unique_ptr<NodeBase>&& node);
+    // Each takes ownership under the name, which becomes the object's name. A port or property
+    // already held under that name is destroyed and replaced.
+    void addInput(const std::string& name, std::unique_ptr<InputBase>&& input);
+    void addOutput(const std::string& name, std::unique_ptr<OutputBase>&& output);
+    void addProperty(const std::string& name, std::unique_ptr<PropertyBase>&& property);
+    void addNode(const std::string& name, std::unique_ptr<NodeBase>&& node);
 
-  // Null when there is nothing under the name.
-  InputBase* input(const std::string& name) const;
-  OutputBase* output(const std::string& name) const;
-  PropertyBase* property(const std::string& name) const;
-  NodeBase* node(const std::string& name) const;
+    // Null when there is nothing under the name.
+    InputBase* input(const std::string& name) const;
+    OutputBase* output(const std::string& name) const;
+    PropertyBase* property(const std::string& name) const;
+    NodeBase* node(const std::string& name) const;
 
-  // Removes and destroys the input; an input this node does not hold is left alone.
-  void removeInput(InputBase* input);
+    // Removes and destroys the input; an input this node does not hold is left alone.
+    void removeInput(InputBase* input);
 
-  Inputs& inputs() { return m_inputs; }
-  Outputs& outputs() { return m_outputs; }
-  Properties& properties() { return m_properties; }
-  Nodes& nodes() { return m_nodes; }
+    Inputs& inputs() { return m_inputs; }
+    Outputs& outputs() { return m_outputs; }
+    Properties& properties() { return m_properties; }
+    Nodes& nodes() { return m_nodes; }
 
-  void setInitCallback(std::function<bool()> callback) { m_init = std::move(callback); }
-  void setStartCallback(std::function<bool()> callback) { m_start = std::move(callback); }
-  void setStopCallback(std::function<void()> callback) { m_stop = std::move(callback); }
-  void setDeinitCallback(std::function<void()> callback) { m_deinit = std::move(callback); }
+    void setInitCallback(std::function<bool()> callback) { m_init = std::move(callback); }
+    void setStartCallback(std::function<bool()> callback) { m_start = std::move(callback); }
+    void setStopCallback(std::function<void()> callback) { m_stop = std::move(callback); }
+    void setDeinitCallback(std::function<void()> callback) { m_deinit = std::move(callback); }
 
-  bool init();
-  bool start();
-  void stop();
-  void deinit();
-  State state() const { return m_state; }
+    bool init();
+    bool start();
+    void stop();
+    void deinit();
+    State state() const { return m_state; }
 
-  // Stops every delivery to this node's inputs and waits for those under way; a node wrapper
-  // calls it before it destroys its body, whose functions the inputs' callbacks are bound to.
-  // Also stops and deinitialises the node if the host has not done so.
-  void shutdown();
+    // Stops every delivery to this node's inputs and waits for those under way; a node wrapper
+    // calls it before it destroys its body, whose functions the inputs' callbacks are bound to.
+    // Also stops and deinitialises the node if the host has not done so.
+    void shutdown();
 
 private:
-  Inputs m_inputs;
-  Outputs m_outputs;
-  Properties m_properties;
-  Nodes m_nodes;
-  std::function<bool()> m_init;
-  std::function<bool()> m_start;
-  std::function<void()> m_stop;
-  std::function<void()> m_deinit;
-  State m_state = State::Created;
-  bool m_startedSelf = false;
-  bool m_initialisedSelf = false;
+    Inputs m_inputs;
+    Outputs m_outputs;
+    Properties m_properties;
+    Nodes m_nodes;
+    std::function<bool()> m_init;
+    std::function<bool()> m_start;
+    std::function<void()> m_stop;
+    std::function<void()> m_deinit;
+    State m_state = State::Created;
+    bool m_startedSelf = false;
+    bool m_initialisedSelf = false;
 };
 
 // Connects an output of one node to an input of another, found by their names.

@@ -9,16 +9,16 @@ namespace zb {
 // when it takes the object over.
 class ZB_CORE_API Object {
 public:
-  Object() = default;
-  virtual ~Object();
-  Object(const Object&) = delete;
-  Object& operator=(const Object&) = delete;
+    Object() = default;
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
 
-  const std::string& name() const { return m_name; }
-  void setName(const std::string& name) { m_name = name; }
+    const std::string& name() const { return m_name; }
+    void setName(const std::string& name) { m_name = name; }
 
 private:
-  std::string m_name;
+    std::string m_name;
 };
 
 }  // namespace zb

@@ -22,24 +22,24 @@ struct InputLink;
 // sending may happen on different threads; a send works on the list as it was when it began.
 class ZB_CORE_API OutputBase : public Object {
 public:
-  OutputBase();
-  ~OutputBase() override;
+    OutputBase();
+    ~OutputBase() override;
 
-  virtual std::string typeName() const = 0;
+    virtual std::string typeName() const = 0;
 
-  // Throws std::invalid_argument when the two ports carry different payload types.
-  // Connecting an input twice is the same as connecting it once.
-  void connect(InputBase& input);
-  void disconnect(InputBase& input);
-  bool isConnected(const InputBase& input) const;
-  std::size_t connectionCount() const;
+    // Throws std::invalid_argument when the two ports carry different payload types.
+    // Connecting an input twice is the same as connecting it once.
+    void connect(InputBase& input);
+    void disconnect(InputBase& input);
+    bool isConnected(const InputBase& input) const;
+    std::size_t connectionCount() const;
 
-  void send(const std::shared_ptr<MessageBase>& message);
+    void send(const std::shared_ptr<MessageBase>& message);
 
 private:
-  using Links = std::vector<std::shared_ptr<detail::InputLink>>;
-  mutable std::mutex m_mutex;
-  std::shared_ptr<const Links> m_links;  // replaced, never changed, so a send needs no copy
+    using Links = std::vector<std::shared_ptr<detail::InputLink>>;
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const Links> m_links;  // replaced, never changed, so a send needs no copy
 };
 
 }  // namespace zb

@@ -11,27 +11,29 @@
 
 namespace zb {
 
-void loadPlugin(const std::string& path) {
+void loadPlugin(const std::string& path)
+{
 #if defined(_WIN32)
-  if (LoadLibraryA(path.c_str()) == nullptr) {
-    throw std::runtime_error("Cannot load plug-in " + path + ": error " + std::to_string(GetLastError()));
-  }
+    if (LoadLibraryA(path.c_str()) == nullptr) {
+        throw std::runtime_error("Cannot load plug-in " + path + ": error " + std::to_string(GetLastError()));
+    }
 #else
-  if (dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL) == nullptr) {
-    const char* error = dlerror();
-    throw std::runtime_error("Cannot load plug-in " + path + ": " + (error ? error : "unknown error"));
-  }
+    if (dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL) == nullptr) {
+        const char* error = dlerror();
+        throw std::runtime_error("Cannot load plug-in " + path + ": " + (error ? error : "unknown error"));
+    }
 #endif
 }
 
-std::string pluginPath(const std::string& directory, const std::string& library) {
-  std::string prefix = directory.empty() ? std::string() : directory + "/";
+std::string pluginPath(const std::string& directory, const std::string& library)
+{
+    std::string prefix = directory.empty() ? std::string() : directory + "/";
 #if defined(_WIN32)
-  return prefix + library + ".dll";
+    return prefix + library + ".dll";
 #elif defined(__APPLE__)
-  return prefix + "lib" + library + ".dylib";
+    return prefix + "lib" + library + ".dylib";
 #else
-  return prefix + "lib" + library + ".so";
+    return prefix + "lib" + library + ".so";
 #endif
 }
 

@@ -13,71 +13,90 @@ MessageBase::~MessageBase() = default;
 
 InputBase::InputBase() : m_link(std::make_shared<detail::InputLink>(this)) {}
 
-InputBase::~InputBase() { detach(); }
+InputBase::~InputBase()
+{
+    detach();
+}
 
-void InputBase::detach() { m_link->close(); }
+void InputBase::detach()
+{
+    m_link->close();
+}
 
 OutputBase::OutputBase() : m_links(std::make_shared<const Links>()) {}
 
 OutputBase::~OutputBase() = default;
 
-void OutputBase::connect(InputBase& input) {
-  if (input.typeName() != typeName()) {
-    throw std::invalid_argument("cannot connect output " + name() + " (" + typeName() + ") to input " +
-                                input.name() + " (" + input.typeName() + ")");
-  }
-  std::lock_guard<std::mutex> lock(m_mutex);
-  auto links = std::make_shared<Links>();
-  for (const auto& link : *m_links) {
-    if (link == input.m_link) return;
-    if (!link->closed()) links->push_back(link);
-  }
-  links->push_back(input.m_link);
-  m_links = std::move(links);
-}
-
-void OutputBase::disconnect(InputBase& input) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  auto links = std::make_shared<Links>();
-  for (const auto& link : *m_links) {
-    if (link != input.m_link && !link->closed()) links->push_back(link);
-  }
-  m_links = std::move(links);
-}
-
-bool OutputBase::isConnected(const InputBase& input) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  for (const auto& link : *m_links) {
-    if (link == input.m_link) return !link->closed();
-  }
-  return false;
-}
-
-std::size_t OutputBase::connectionCount() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  std::size_t count = 0;
-  for (const auto& link : *m_links) count += link->closed() ? 0 : 1;
-  return count;
-}
-
-void OutputBase::send(const std::shared_ptr<MessageBase>& message) {
-  std::shared_ptr<const Links> links;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    links = m_links;
-  }
-  std::exception_ptr first;
-  for (const auto& link : *links) {
-    InputBase* input = link->enter();
-    if (input == nullptr) continue;
-    try {
-      input->receive(message);
-    } catch (...) {
-      if (!first) first = std::current_exception();
+void OutputBase::connect(InputBase& input)
+{
+    if (input.typeName() != typeName()) {
+        throw std::invalid_argument("cannot connect output " + name() + " (" + typeName() + ") to input " +
+                                    input.name() + " (" + input.typeName() + ")");
     }
-    link->leave();
-  }
-  if (first) std::rethrow_exception(first);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto links = std::make_shared<Links>();
+    for (const auto& link : *m_links) {
+        if (link == input.m_link)
+            return;
+        if (!link->closed())
+            links->push_back(link);
+    }
+    links->push_back(input.m_link);
+    m_links = std::move(links);
+}
+
+void OutputBase::disconnect(InputBase& input)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto links = std::make_shared<Links>();
+    for (const auto& link : *m_links) {
+        if (link != input.m_link && !link->closed())
+            links->push_back(link);
+    }
+    m_links = std::move(links);
+}
+
+bool OutputBase::isConnected(const InputBase& input) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& link : *m_links) {
+        if (link == input.m_link)
+            return !link->closed();
+    }
+    return false;
+}
+
+std::size_t OutputBase::connectionCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::size_t count = 0;
+    for (const auto& link : *m_links)
+        count += link->closed() ? 0 : 1;
+    return count;
+}
+
+void OutputBase::send(const std::shared_ptr<MessageBase>& message)
+{
+    std::shared_ptr<const Links> links;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        links = m_links;
+    }
+    std::exception_ptr first;
+    for (const auto& link : *links) {
+        InputBase* input = link->enter();
+        if (input == nullptr)
+            continue;
+        try {
+            input->receive(message);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+        link->leave();
+    }
+    if (first)
+        std::rethrow_exception(first);
 }
 
 }  // namespace zb

@@ -5,16 +5,25 @@
 namespace zb {
 
 struct Signal::Impl {
-  boost::signals2::signal<void()> signal;
+    boost::signals2::signal<void()> signal;
 };
 
 Signal::Signal() : m_impl(std::make_unique<Impl>()) {}
 Signal::~Signal() = default;
 
-Connection Signal::connect(const std::function<void()>& slot) { return m_impl->signal.connect(slot); }
+Connection Signal::connect(const std::function<void()>& slot)
+{
+    return m_impl->signal.connect(slot);
+}
 
-void Signal::notify() { m_impl->signal(); }
+void Signal::notify()
+{
+    m_impl->signal();
+}
 
-std::size_t Signal::connectionCount() const { return m_impl->signal.num_slots(); }
+std::size_t Signal::connectionCount() const
+{
+    return m_impl->signal.num_slots();
+}
 
 }  // namespace zb

@@ -11,12 +11,14 @@ T fromString(const std::string& text);
 
 // A string is its own text.
 template <>
-inline std::string toString<std::string>(const std::string& value) {
-  return value;
+inline std::string toString<std::string>(const std::string& value)
+{
+    return value;
 }
 template <>
-inline std::string fromString<std::string>(const std::string& text) {
-  return text;
+inline std::string fromString<std::string>(const std::string& text)
+{
+    return text;
 }
 
 }  // namespace zb

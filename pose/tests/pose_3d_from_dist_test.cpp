@@ -18,17 +18,18 @@ namespace zb {
 // A distance image that views every second column of its buffer, which no kit operation makes.
 template <>
 struct TestAccess<types::Matrix<uint16, 1>> {
-  static types::Matrix<uint16, 1> everySecondColumn(std::size_t rows, std::size_t cols) {
-    types::Matrix<uint16, 1> m;
-    m.m_rows = rows;
-    m.m_cols = cols;
-    m.m_strideY = 2 * cols;
-    m.m_strideX = 2;
-    m.m_offset = 0;
-    m.m_continuous = false;
-    m.m_buffer = types::Matrix<uint16, 1>::BufferType(rows * cols * 2);
-    return m;
-  }
+    static types::Matrix<uint16, 1> everySecondColumn(std::size_t rows, std::size_t cols)
+    {
+        types::Matrix<uint16, 1> m;
+        m.m_rows = rows;
+        m.m_cols = cols;
+        m.m_strideY = 2 * cols;
+        m.m_strideX = 2;
+        m.m_offset = 0;
+        m.m_continuous = false;
+        m.m_buffer = types::Matrix<uint16, 1>::BufferType(rows * cols * 2);
+        return m;
+    }
 };
 }  // namespace zb
 
@@ -43,336 +44,356 @@ using P3 = zb::types::Point3d<float>;
 
 // A pinhole camera with its principal point on pixel (0, 0): that pixel's ray is exactly +Z, so
 // a distance d there is the camera point (0, 0, d).
-zb::calib::Camera pinhole() {
-  zb::calib::Intrinsic intrinsic(zb::calib::ProjectionModelType::Perspective, 16, 16, 1.0, 1.0);
-  intrinsic.setFx(1000.0);
-  intrinsic.setFy(1000.0);
-  intrinsic.setCx(0.0);
-  intrinsic.setCy(0.0);
-  zb::calib::Camera camera;
-  camera.setIntrinsic(intrinsic);
-  return camera;
+zb::calib::Camera pinhole()
+{
+    zb::calib::Intrinsic intrinsic(zb::calib::ProjectionModelType::Perspective, 16, 16, 1.0, 1.0);
+    intrinsic.setFx(1000.0);
+    intrinsic.setFy(1000.0);
+    intrinsic.setCx(0.0);
+    intrinsic.setCy(0.0);
+    zb::calib::Camera camera;
+    camera.setIntrinsic(intrinsic);
+    return camera;
 }
 
-J joint(std::optional<zb::types::Point2d<int>> pixel, std::optional<P3> position = std::nullopt) {
-  J j;
-  j.pixel = pixel;
-  j.position = position;
-  j.score = 0.5f;
-  return j;
+J joint(std::optional<zb::types::Point2d<int>> pixel, std::optional<P3> position = std::nullopt)
+{
+    J j;
+    j.pixel = pixel;
+    j.position = position;
+    j.score = 0.5f;
+    return j;
 }
 
-void expectPoint(const std::optional<P3>& actual, const P3& expected, float tolerance = 0.0f) {
-  ASSERT_TRUE(actual.has_value());
-  EXPECT_NEAR(actual->x, expected.x, tolerance);
-  EXPECT_NEAR(actual->y, expected.y, tolerance);
-  EXPECT_NEAR(actual->z, expected.z, tolerance);
+void expectPoint(const std::optional<P3>& actual, const P3& expected, float tolerance = 0.0f)
+{
+    ASSERT_TRUE(actual.has_value());
+    EXPECT_NEAR(actual->x, expected.x, tolerance);
+    EXPECT_NEAR(actual->y, expected.y, tolerance);
+    EXPECT_NEAR(actual->z, expected.z, tolerance);
 }
 
 // The body on a node of its own with a sink on its output, as a host builds it.
 struct Rig {
-  Rig() : body(node) {
-    sink = zb::createInput<Poses>(sinkNode, "in", [this](const std::shared_ptr<zb::Message<Poses>>& m) {
-      received.push_back(m);
-    });
-    node.output("poses")->connect(*sink);
-    body.setCameraModel(pinhole());
-  }
-  void sendPoses(const Poses& poses, std::int64_t ts) {
-    node.input("poses")->receive(zb::Message<Poses>::create(ts, poses));
-  }
-  void sendDistance(const Distance& image, std::int64_t ts = 7) {
-    node.input("distance")->receive(zb::Message<Distance>::create(ts, image));
-  }
-  // The one pose that came out of one poses message and one image.
-  Pose lift(const Pose& pose, const Distance& image) {
-    received.clear();
-    sendPoses({pose}, 1);
-    sendDistance(image);
-    EXPECT_EQ(received.size(), 1u);
-    if (received.size() != 1 || received[0]->m_data.size() != 1) return Pose();
-    return received[0]->m_data[0];
-  }
+    Rig() : body(node)
+    {
+        sink = zb::createInput<Poses>(sinkNode, "in",
+                                      [this](const std::shared_ptr<zb::Message<Poses>>& m) { received.push_back(m); });
+        node.output("poses")->connect(*sink);
+        body.setCameraModel(pinhole());
+    }
+    void sendPoses(const Poses& poses, std::int64_t ts)
+    {
+        node.input("poses")->receive(zb::Message<Poses>::create(ts, poses));
+    }
+    void sendDistance(const Distance& image, std::int64_t ts = 7)
+    {
+        node.input("distance")->receive(zb::Message<Distance>::create(ts, image));
+    }
+    // The one pose that came out of one poses message and one image.
+    Pose lift(const Pose& pose, const Distance& image)
+    {
+        received.clear();
+        sendPoses({pose}, 1);
+        sendDistance(image);
+        EXPECT_EQ(received.size(), 1u);
+        if (received.size() != 1 || received[0]->m_data.size() != 1)
+            return Pose();
+        return received[0]->m_data[0];
+    }
 
-  zb::NodeBase node;
-  Pose3dFromDist body;
-  zb::NodeBase sinkNode;
-  zb::Input<Poses>* sink;
-  std::vector<std::shared_ptr<zb::Message<Poses>>> received;
+    zb::NodeBase node;
+    Pose3dFromDist body;
+    zb::NodeBase sinkNode;
+    zb::Input<Poses>* sink;
+    std::vector<std::shared_ptr<zb::Message<Poses>>> received;
 };
 
-TEST(LookupDistanceTest, MedianOfTheClippedNeighbourhood) {
-  struct Case {
-    const char* name;
-    int x, y;
-    std::vector<std::pair<int, int>> at;  // (row, col) of the values below
-    std::vector<zb::uint16> values;
-    zb::uint16 expected;
-  };
-  const std::vector<Case> cases = {
-      {"odd count skips zeros", 4, 7, {{6, 3}, {6, 4}, {6, 5}}, {900, 910, 905}, 905},
-      {"even count rounds down", 4, 7, {{7, 4}, {8, 5}}, {1000, 1003}, 1001},
-      {"corner takes the 2x2 block", 0, 0, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 2}}, {10, 20, 30, 40, 9000}, 25},
-      {"one column left of the image", -1, 3, {{3, 0}, {3, 1}}, {500, 9000}, 500},
-      {"one row below the image", 5, 12, {{11, 5}, {10, 5}}, {700, 9000}, 700},
-      {"values just outside the window are ignored", 4, 4, {{4, 4}, {2, 4}, {4, 6}}, {300, 9000, 9000}, 300},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Distance image(12, 10);
-    for (std::size_t i = 0; i < c.at.size(); ++i) image(c.at[i].first, c.at[i].second) = c.values[i];
-    zb::testing::StreamCapture capture;
-    EXPECT_EQ(zb::pose::lookupDistance(image, {c.x, c.y}), c.expected);
-    EXPECT_EQ(capture.out(), "");
-  }
-}
-
-TEST(LookupDistanceTest, EmptyWindowGivesZeroSilentlyAndZerosAreReported) {
-  Distance image(12, 10, 1000);
-  {
-    zb::testing::StreamCapture capture;
-    for (const zb::types::Point2d<int> pixel :
-         {zb::types::Point2d<int>{-2, 5}, {11, 5}, {4, -2}, {4, 13}, {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}}) {
-      EXPECT_EQ(zb::pose::lookupDistance(image, pixel), 0) << pixel.x << ", " << pixel.y;
+TEST(LookupDistanceTest, MedianOfTheClippedNeighbourhood)
+{
+    struct Case {
+        const char* name;
+        int x, y;
+        std::vector<std::pair<int, int>> at;  // (row, col) of the values below
+        std::vector<zb::uint16> values;
+        zb::uint16 expected;
+    };
+    const std::vector<Case> cases = {
+        {"odd count skips zeros", 4, 7, {{6, 3}, {6, 4}, {6, 5}}, {900, 910, 905}, 905},
+        {"even count rounds down", 4, 7, {{7, 4}, {8, 5}}, {1000, 1003}, 1001},
+        {"corner takes the 2x2 block", 0, 0, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 2}}, {10, 20, 30, 40, 9000}, 25},
+        {"one column left of the image", -1, 3, {{3, 0}, {3, 1}}, {500, 9000}, 500},
+        {"one row below the image", 5, 12, {{11, 5}, {10, 5}}, {700, 9000}, 700},
+        {"values just outside the window are ignored", 4, 4, {{4, 4}, {2, 4}, {4, 6}}, {300, 9000, 9000}, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Distance image(12, 10);
+        for (std::size_t i = 0; i < c.at.size(); ++i)
+            image(c.at[i].first, c.at[i].second) = c.values[i];
+        zb::testing::StreamCapture capture;
+        EXPECT_EQ(zb::pose::lookupDistance(image, {c.x, c.y}), c.expected);
+        EXPECT_EQ(capture.out(), "");
     }
-    EXPECT_EQ(capture.out(), "");
-  }
-  Distance zeros(12, 10);
-  zb::testing::StreamCapture capture;
-  EXPECT_EQ(zb::pose::lookupDistance(zeros, {4, 7}), 0);
-  EXPECT_EQ(capture.outLines(), std::vector<std::string>{"Error finding 3D position of point { 4, 7 }"});
 }
 
-TEST(LookupDistanceTest, RefusesAStridedImage) {
-  const Distance strided = zb::TestAccess<Distance>::everySecondColumn(4, 4);
-  EXPECT_THROW(zb::pose::lookupDistance(strided, {1, 1}), std::runtime_error);
+TEST(LookupDistanceTest, EmptyWindowGivesZeroSilentlyAndZerosAreReported)
+{
+    Distance image(12, 10, 1000);
+    {
+        zb::testing::StreamCapture capture;
+        for (const zb::types::Point2d<int> pixel :
+             {zb::types::Point2d<int>{-2, 5}, {11, 5}, {4, -2}, {4, 13}, {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}}) {
+            EXPECT_EQ(zb::pose::lookupDistance(image, pixel), 0) << pixel.x << ", " << pixel.y;
+        }
+        EXPECT_EQ(capture.out(), "");
+    }
+    Distance zeros(12, 10);
+    zb::testing::StreamCapture capture;
+    EXPECT_EQ(zb::pose::lookupDistance(zeros, {4, 7}), 0);
+    EXPECT_EQ(capture.outLines(), std::vector<std::string>{"Error finding 3D position of point { 4, 7 }"});
 }
 
-TEST(PixelToPointTest, PointLiesAtTheDistanceAlongThePixelsRay) {
-  using zb::calib::ProjectionModelType;
-  for (ProjectionModelType type : {ProjectionModelType::Perspective, ProjectionModelType::Equiangular,
-                                   ProjectionModelType::EpipolarEquidistant,
-                                   ProjectionModelType::GenericRadialSymmetric}) {
-    SCOPED_TRACE(static_cast<int>(type));
-    zb::calib::Intrinsic intrinsic(type, 640, 480, 2.0, 1.5);
-    intrinsic.setSkew(3.0);
-    const float u = 500.0f;
-    const float v = 100.0f;
-    const float d = 2500.0f;
-    const P3 p = zb::pose::pixelToPoint(u, v, intrinsic, d);
-    EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), d, 1e-3f * d);
-    const auto n = zb::calib::projectWith(intrinsic.projectionModel(), p);
-    EXPECT_NEAR(intrinsic.cx() + intrinsic.fx() * n.x + intrinsic.skew() * n.y, u, 1e-2);
-    EXPECT_NEAR(intrinsic.cy() + intrinsic.fy() * n.y, v, 1e-2);
-  }
+TEST(LookupDistanceTest, RefusesAStridedImage)
+{
+    const Distance strided = zb::TestAccess<Distance>::everySecondColumn(4, 4);
+    EXPECT_THROW(zb::pose::lookupDistance(strided, {1, 1}), std::runtime_error);
 }
 
-TEST(MedianTest, MiddleValueOrMeanOfTheTwo) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  struct Case {
-    std::vector<float> values;
-    float expected;
-  };
-  for (const Case& c : std::vector<Case>{{{3, 1, 2}, 2},
-                                         {{4, 1, 3, 2}, 2.5f},
-                                         {{7}, 7},
-                                         {{nan, 5, 1, 3}, 3},
-                                         {{2, nan, nan, 4}, 3}}) {
-    EXPECT_EQ(zb::pose::median(c.values), c.expected);
-  }
-  EXPECT_TRUE(std::isnan(zb::pose::median({nan, nan})));
-  try {
-    zb::pose::median({});
-    FAIL() << "no exception";
-  } catch (const std::logic_error& e) {
-    EXPECT_STREQ(e.what(), "value vector is empty");
-  }
+TEST(PixelToPointTest, PointLiesAtTheDistanceAlongThePixelsRay)
+{
+    using zb::calib::ProjectionModelType;
+    for (ProjectionModelType type :
+         {ProjectionModelType::Perspective, ProjectionModelType::Equiangular, ProjectionModelType::EpipolarEquidistant,
+          ProjectionModelType::GenericRadialSymmetric}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        zb::calib::Intrinsic intrinsic(type, 640, 480, 2.0, 1.5);
+        intrinsic.setSkew(3.0);
+        const float u = 500.0f;
+        const float v = 100.0f;
+        const float d = 2500.0f;
+        const P3 p = zb::pose::pixelToPoint(u, v, intrinsic, d);
+        EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), d, 1e-3f * d);
+        const auto n = zb::calib::projectWith(intrinsic.projectionModel(), p);
+        EXPECT_NEAR(intrinsic.cx() + intrinsic.fx() * n.x + intrinsic.skew() * n.y, u, 1e-2);
+        EXPECT_NEAR(intrinsic.cy() + intrinsic.fy() * n.y, v, 1e-2);
+    }
 }
 
-TEST(Pose3dFromDistTest, RefinementTakesTheNearestPointOfTheBlock) {
-  // Lookup at (0, 0) gives (1010 + 1020) / 2; of the block's points, the one of pixel (1, 0) lies
-  // nearest to that (the only joint is its own median).
-  Distance image(8, 8);
-  image(0, 0) = 1000;
-  image(0, 1) = 1010;
-  image(1, 0) = 1020;
-  image(1, 1) = 1030;
-  Rig rig;
-  Pose pose;
-  pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
-  const Pose out = rig.lift(pose, image);
-  const P3 expected = zb::pose::pixelToPoint(1.0f, 0.0f, pinhole().intrinsic(), 1010.0f);
-  expectPoint(out.joints.at(J::Nose).position, expected);
-  EXPECT_EQ(out.joints.at(J::Nose).pixel->x, 0);
-  EXPECT_EQ(out.joints.at(J::Nose).score, 0.5f);
+TEST(MedianTest, MiddleValueOrMeanOfTheTwo)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        std::vector<float> values;
+        float expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{3, 1, 2}, 2}, {{4, 1, 3, 2}, 2.5f}, {{7}, 7}, {{nan, 5, 1, 3}, 3}, {{2, nan, nan, 4}, 3}}) {
+        EXPECT_EQ(zb::pose::median(c.values), c.expected);
+    }
+    EXPECT_TRUE(std::isnan(zb::pose::median({nan, nan})));
+    try {
+        zb::pose::median({});
+        FAIL() << "no exception";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "value vector is empty");
+    }
 }
 
-TEST(Pose3dFromDistTest, BlockRunsFromTwoBeforeToOneAfterTheJoint) {
-  // The joint's own neighbourhood is empty, so it keeps the position it came with, which is also
-  // the median; a distance two pixels after it would give exactly that point, but lies outside
-  // the block, so the one two pixels before it wins.
-  Distance image(8, 8);
-  image(4, 4) = 1500;
-  image(0, 0) = 1200;
-  const P3 m = zb::pose::pixelToPoint(4.0f, 4.0f, pinhole().intrinsic(), 1500.0f);
-  Pose pose;
-  pose.joints[J::Nose] = joint(zb::types::Point2d<int>{2, 2}, m);
-  pose.joints[J::Neck] = joint(std::nullopt, m);
-  pose.joints[J::HipMid] = joint(std::nullopt, m);
-  Rig rig;
-  zb::testing::StreamCapture capture;
-  const Pose out = rig.lift(pose, image);
-  EXPECT_EQ(capture.outLines(), std::vector<std::string>{"Error finding 3D position of point { 2, 2 }"});
-  expectPoint(out.joints.at(J::Nose).position, P3{0.0f, 0.0f, 1200.0f});
-  expectPoint(out.joints.at(J::Neck).position, m);
+TEST(Pose3dFromDistTest, RefinementTakesTheNearestPointOfTheBlock)
+{
+    // Lookup at (0, 0) gives (1010 + 1020) / 2; of the block's points, the one of pixel (1, 0) lies
+    // nearest to that (the only joint is its own median).
+    Distance image(8, 8);
+    image(0, 0) = 1000;
+    image(0, 1) = 1010;
+    image(1, 0) = 1020;
+    image(1, 1) = 1030;
+    Rig rig;
+    Pose pose;
+    pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
+    const Pose out = rig.lift(pose, image);
+    const P3 expected = zb::pose::pixelToPoint(1.0f, 0.0f, pinhole().intrinsic(), 1010.0f);
+    expectPoint(out.joints.at(J::Nose).position, expected);
+    EXPECT_EQ(out.joints.at(J::Nose).pixel->x, 0);
+    EXPECT_EQ(out.joints.at(J::Nose).score, 0.5f);
 }
 
-TEST(Pose3dFromDistTest, KeepsAPointUpTo1000MillimetresFromTheMedian) {
-  // The joint at (0, 0) lands on (0, 0, 500); two joints without pixels put the median's z at
-  // 1500 or just beyond.
-  struct Case {
-    float medianZ;
-    bool kept;
-  };
-  for (const Case c : {Case{1500.0f, true}, Case{1501.0f, false}}) {
-    SCOPED_TRACE(c.medianZ);
+TEST(Pose3dFromDistTest, BlockRunsFromTwoBeforeToOneAfterTheJoint)
+{
+    // The joint's own neighbourhood is empty, so it keeps the position it came with, which is also
+    // the median; a distance two pixels after it would give exactly that point, but lies outside
+    // the block, so the one two pixels before it wins.
+    Distance image(8, 8);
+    image(4, 4) = 1500;
+    image(0, 0) = 1200;
+    const P3 m = zb::pose::pixelToPoint(4.0f, 4.0f, pinhole().intrinsic(), 1500.0f);
+    Pose pose;
+    pose.joints[J::Nose] = joint(zb::types::Point2d<int>{2, 2}, m);
+    pose.joints[J::Neck] = joint(std::nullopt, m);
+    pose.joints[J::HipMid] = joint(std::nullopt, m);
+    Rig rig;
+    zb::testing::StreamCapture capture;
+    const Pose out = rig.lift(pose, image);
+    EXPECT_EQ(capture.outLines(), std::vector<std::string>{"Error finding 3D position of point { 2, 2 }"});
+    expectPoint(out.joints.at(J::Nose).position, P3{0.0f, 0.0f, 1200.0f});
+    expectPoint(out.joints.at(J::Neck).position, m);
+}
+
+TEST(Pose3dFromDistTest, KeepsAPointUpTo1000MillimetresFromTheMedian)
+{
+    // The joint at (0, 0) lands on (0, 0, 500); two joints without pixels put the median's z at
+    // 1500 or just beyond.
+    struct Case {
+        float medianZ;
+        bool kept;
+    };
+    for (const Case c : {Case{1500.0f, true}, Case{1501.0f, false}}) {
+        SCOPED_TRACE(c.medianZ);
+        Distance image(8, 8);
+        image(0, 0) = 500;
+        Pose pose;
+        pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
+        pose.joints[J::Neck] = joint(std::nullopt, P3{0.0f, 0.0f, c.medianZ});
+        pose.joints[J::HipMid] = joint(std::nullopt, P3{0.0f, 0.0f, c.medianZ});
+        Rig rig;
+        const Pose out = rig.lift(pose, image);
+        if (c.kept) {
+            expectPoint(out.joints.at(J::Nose).position, P3{0.0f, 0.0f, 500.0f});
+        } else {
+            EXPECT_FALSE(out.joints.at(J::Nose).position.has_value());
+        }
+        EXPECT_TRUE(out.joints.at(J::Nose).pixel.has_value());
+        expectPoint(out.joints.at(J::Neck).position, P3{0.0f, 0.0f, c.medianZ});
+    }
+}
+
+TEST(Pose3dFromDistTest, PoseWithoutPositionsIsSentAsItCame)
+{
+    Pose pose;
+    pose.type = Pose::COCO;
+    pose.joints[J::Nose] = joint(zb::types::Point2d<int>{3, 3});
+    pose.joints[J::Neck] = joint(zb::types::Point2d<int>{-5, 3});
+    Rig rig;
+    zb::testing::StreamCapture capture;
+    const Pose out = rig.lift(pose, Distance(8, 8));
+    EXPECT_EQ(capture.outLines(), std::vector<std::string>{"Error finding 3D position of point { 3, 3 }"});
+    EXPECT_EQ(out.type, Pose::COCO);
+    ASSERT_EQ(out.joints.size(), 2u);
+    for (const auto& [kind, j] : out.joints) {
+        EXPECT_FALSE(j.position.has_value()) << kind;
+        EXPECT_EQ(j.pixel->x, pose.joints.at(kind).pixel->x);
+    }
+}
+
+TEST(Pose3dFromDistTest, NanRaysDoNotBlankOutThePerson)
+{
+    // A radial model whose polynomial cannot reach the image corners gives NaN rays there; the
+    // joints that see real rays keep them.
+    zb::calib::Intrinsic intrinsic(zb::calib::ProjectionModelType::GenericRadialSymmetric, 64, 64, 1.0, 1.0);
+    zb::calib::GenericRadialSymmetricProjection model;
+    model.setK(1, -0.5);  // ρ = θ − 0.5·θ³ peaks below 0.55
+    intrinsic.setProjectionModel(zb::calib::ProjectionModel(zb::calib::ProjectionModelType::GenericRadialSymmetric));
+    intrinsic.projectionModel().variant() = model;
+    zb::calib::Camera camera;
+    camera.setIntrinsic(intrinsic);
+    ASSERT_TRUE(std::isnan(zb::pose::pixelToPoint(0.0f, 0.0f, intrinsic, 1000.0f).z));
+
+    Distance image(64, 64, 2000);
+    Pose pose;
+    // The NaN joint sits between the others in joint order, where a sort would leave it mid-list.
+    pose.joints[J::Nose] = joint(zb::types::Point2d<int>{31, 31});  // near the centre
+    pose.joints[J::Neck] = joint(zb::types::Point2d<int>{0, 0});    // NaN ray
+    pose.joints[J::HipMid] = joint(zb::types::Point2d<int>{33, 31});
+    Rig rig;
+    rig.body.setCameraModel(camera);
+    const Pose out = rig.lift(pose, image);
+    EXPECT_FALSE(out.joints.at(J::Neck).position.has_value());
+    ASSERT_TRUE(out.joints.at(J::Nose).position.has_value());
+    ASSERT_TRUE(out.joints.at(J::HipMid).position.has_value());
+    EXPECT_NEAR(out.joints.at(J::Nose).position->z, 2000.0f, 10.0f);
+}
+
+TEST(Pose3dFromDistTest, SendsWorldPoints)
+{
+    // Camera point p goes out as Rᵀ·(p − t).
+    zb::calib::Camera camera = pinhole();
+    zb::calib::Extrinsic extrinsic;
+    extrinsic.setRodrigues({0.3, -0.2, 0.5});
+    extrinsic.setT({10.0, 20.0, 30.0});
+    camera.setExtrinsic(extrinsic);
     Distance image(8, 8);
     image(0, 0) = 500;
     Pose pose;
     pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
-    pose.joints[J::Neck] = joint(std::nullopt, P3{0.0f, 0.0f, c.medianZ});
-    pose.joints[J::HipMid] = joint(std::nullopt, P3{0.0f, 0.0f, c.medianZ});
     Rig rig;
+    rig.body.setCameraModel(camera);
     const Pose out = rig.lift(pose, image);
-    if (c.kept) {
-      expectPoint(out.joints.at(J::Nose).position, P3{0.0f, 0.0f, 500.0f});
-    } else {
-      EXPECT_FALSE(out.joints.at(J::Nose).position.has_value());
+    const auto R = extrinsic.rotMat();
+    const double q[3] = {0.0 - 10.0, 0.0 - 20.0, 500.0 - 30.0};
+    double world[3];
+    for (int i = 0; i < 3; ++i)
+        world[i] = R(0, i) * q[0] + R(1, i) * q[1] + R(2, i) * q[2];
+    expectPoint(out.joints.at(J::Nose).position,
+                P3{static_cast<float>(world[0]), static_cast<float>(world[1]), static_cast<float>(world[2])}, 1e-3f);
+}
+
+TEST(Pose3dFromDistTest, LatestPosesMeetTheNextImageOnce)
+{
+    Distance image(8, 8);
+    image(0, 0) = 500;
+    Pose first;
+    first.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
+    Pose second = first;
+    second.joints[J::Neck] = joint(zb::types::Point2d<int>{0, 0});
+    Rig rig;
+    rig.sendPoses({first}, 10);
+    rig.sendPoses({second, second}, 20);
+    EXPECT_TRUE(rig.received.empty());
+    rig.sendDistance(image, 99);
+    ASSERT_EQ(rig.received.size(), 1u);
+    EXPECT_EQ(rig.received[0]->m_timestamp, 20);
+    ASSERT_EQ(rig.received[0]->m_data.size(), 2u);
+    EXPECT_EQ(rig.received[0]->m_data[0].joints.size(), 2u);
+    // Both were released: another image alone sends nothing.
+    rig.sendDistance(image);
+    EXPECT_EQ(rig.received.size(), 1u);
+}
+
+TEST(Pose3dFromDistTest, LeavesTheReceivedPosesAlone)
+{
+    Distance image(8, 8);
+    image(0, 0) = 500;
+    Pose pose;
+    pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
+    auto message = zb::Message<Poses>::create(1, {pose});
+    Rig rig;
+    rig.node.input("poses")->receive(message);
+    rig.sendDistance(image);
+    ASSERT_EQ(rig.received.size(), 1u);
+    EXPECT_FALSE(message->m_data[0].joints.at(J::Nose).position.has_value());
+}
+
+TEST(Pose3dFromDistTest, FailureKeepsBothMessagesForTheNextDelivery)
+{
+    Distance image(8, 8);
+    image(0, 0) = 500;
+    Pose pose;
+    pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
+    Rig rig;
+    rig.sendPoses({pose}, 5);
+    {
+        zb::testing::StreamCapture capture;
+        rig.sendDistance(zb::TestAccess<Distance>::everySecondColumn(8, 8));
+        EXPECT_EQ(capture.outLines(),
+                  std::vector<std::string>{"Input distance: Exception occured in callback function: Stride x must be "
+                                           "equal to the number of channels. Clone matrix first."});
     }
-    EXPECT_TRUE(out.joints.at(J::Nose).pixel.has_value());
-    expectPoint(out.joints.at(J::Neck).position, P3{0.0f, 0.0f, c.medianZ});
-  }
-}
-
-TEST(Pose3dFromDistTest, PoseWithoutPositionsIsSentAsItCame) {
-  Pose pose;
-  pose.type = Pose::COCO;
-  pose.joints[J::Nose] = joint(zb::types::Point2d<int>{3, 3});
-  pose.joints[J::Neck] = joint(zb::types::Point2d<int>{-5, 3});
-  Rig rig;
-  zb::testing::StreamCapture capture;
-  const Pose out = rig.lift(pose, Distance(8, 8));
-  EXPECT_EQ(capture.outLines(), std::vector<std::string>{"Error finding 3D position of point { 3, 3 }"});
-  EXPECT_EQ(out.type, Pose::COCO);
-  ASSERT_EQ(out.joints.size(), 2u);
-  for (const auto& [kind, j] : out.joints) {
-    EXPECT_FALSE(j.position.has_value()) << kind;
-    EXPECT_EQ(j.pixel->x, pose.joints.at(kind).pixel->x);
-  }
-}
-
-TEST(Pose3dFromDistTest, NanRaysDoNotBlankOutThePerson) {
-  // A radial model whose polynomial cannot reach the image corners gives NaN rays there; the
-  // joints that see real rays keep them.
-  zb::calib::Intrinsic intrinsic(zb::calib::ProjectionModelType::GenericRadialSymmetric, 64, 64, 1.0, 1.0);
-  zb::calib::GenericRadialSymmetricProjection model;
-  model.setK(1, -0.5);  // ρ = θ − 0.5·θ³ peaks below 0.55
-  intrinsic.setProjectionModel(zb::calib::ProjectionModel(zb::calib::ProjectionModelType::GenericRadialSymmetric));
-  intrinsic.projectionModel().variant() = model;
-  zb::calib::Camera camera;
-  camera.setIntrinsic(intrinsic);
-  ASSERT_TRUE(std::isnan(zb::pose::pixelToPoint(0.0f, 0.0f, intrinsic, 1000.0f).z));
-
-  Distance image(64, 64, 2000);
-  Pose pose;
-  // The NaN joint sits between the others in joint order, where a sort would leave it mid-list.
-  pose.joints[J::Nose] = joint(zb::types::Point2d<int>{31, 31});  // near the centre
-  pose.joints[J::Neck] = joint(zb::types::Point2d<int>{0, 0});    // NaN ray
-  pose.joints[J::HipMid] = joint(zb::types::Point2d<int>{33, 31});
-  Rig rig;
-  rig.body.setCameraModel(camera);
-  const Pose out = rig.lift(pose, image);
-  EXPECT_FALSE(out.joints.at(J::Neck).position.has_value());
-  ASSERT_TRUE(out.joints.at(J::Nose).position.has_value());
-  ASSERT_TRUE(out.joints.at(J::HipMid).position.has_value());
-  EXPECT_NEAR(out.joints.at(J::Nose).position->z, 2000.0f, 10.0f);
-}
-
-TEST(Pose3dFromDistTest, SendsWorldPoints) {
-  // Camera point p goes out as Rᵀ·(p − t).
-  zb::calib::Camera camera = pinhole();
-  zb::calib::Extrinsic extrinsic;
-  extrinsic.setRodrigues({0.3, -0.2, 0.5});
-  extrinsic.setT({10.0, 20.0, 30.0});
-  camera.setExtrinsic(extrinsic);
-  Distance image(8, 8);
-  image(0, 0) = 500;
-  Pose pose;
-  pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
-  Rig rig;
-  rig.body.setCameraModel(camera);
-  const Pose out = rig.lift(pose, image);
-  const auto R = extrinsic.rotMat();
-  const double q[3] = {0.0 - 10.0, 0.0 - 20.0, 500.0 - 30.0};
-  double world[3];
-  for (int i = 0; i < 3; ++i) world[i] = R(0, i) * q[0] + R(1, i) * q[1] + R(2, i) * q[2];
-  expectPoint(out.joints.at(J::Nose).position,
-              P3{static_cast<float>(world[0]), static_cast<float>(world[1]), static_cast<float>(world[2])}, 1e-3f);
-}
-
-TEST(Pose3dFromDistTest, LatestPosesMeetTheNextImageOnce) {
-  Distance image(8, 8);
-  image(0, 0) = 500;
-  Pose first;
-  first.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
-  Pose second = first;
-  second.joints[J::Neck] = joint(zb::types::Point2d<int>{0, 0});
-  Rig rig;
-  rig.sendPoses({first}, 10);
-  rig.sendPoses({second, second}, 20);
-  EXPECT_TRUE(rig.received.empty());
-  rig.sendDistance(image, 99);
-  ASSERT_EQ(rig.received.size(), 1u);
-  EXPECT_EQ(rig.received[0]->m_timestamp, 20);
-  ASSERT_EQ(rig.received[0]->m_data.size(), 2u);
-  EXPECT_EQ(rig.received[0]->m_data[0].joints.size(), 2u);
-  // Both were released: another image alone sends nothing.
-  rig.sendDistance(image);
-  EXPECT_EQ(rig.received.size(), 1u);
-}
-
-TEST(Pose3dFromDistTest, LeavesTheReceivedPosesAlone) {
-  Distance image(8, 8);
-  image(0, 0) = 500;
-  Pose pose;
-  pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
-  auto message = zb::Message<Poses>::create(1, {pose});
-  Rig rig;
-  rig.node.input("poses")->receive(message);
-  rig.sendDistance(image);
-  ASSERT_EQ(rig.received.size(), 1u);
-  EXPECT_FALSE(message->m_data[0].joints.at(J::Nose).position.has_value());
-}
-
-TEST(Pose3dFromDistTest, FailureKeepsBothMessagesForTheNextDelivery) {
-  Distance image(8, 8);
-  image(0, 0) = 500;
-  Pose pose;
-  pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
-  Rig rig;
-  rig.sendPoses({pose}, 5);
-  {
-    zb::testing::StreamCapture capture;
-    rig.sendDistance(zb::TestAccess<Distance>::everySecondColumn(8, 8));
-    EXPECT_EQ(capture.outLines(),
-              std::vector<std::string>{"Input distance: Exception occured in callback function: Stride x must be "
-                                       "equal to the number of channels. Clone matrix first."});
-  }
-  EXPECT_TRUE(rig.received.empty());
-  rig.sendDistance(image);
-  ASSERT_EQ(rig.received.size(), 1u);
-  EXPECT_EQ(rig.received[0]->m_timestamp, 5);
-  expectPoint(rig.received[0]->m_data[0].joints.at(J::Nose).position, P3{0.0f, 0.0f, 500.0f});
+    EXPECT_TRUE(rig.received.empty());
+    rig.sendDistance(image);
+    ASSERT_EQ(rig.received.size(), 1u);
+    EXPECT_EQ(rig.received[0]->m_timestamp, 5);
+    expectPoint(rig.received[0]->m_data[0].joints.at(J::Nose).position, P3{0.0f, 0.0f, 500.0f});
 }
 
 }  // namespace

@@ -17,218 +17,241 @@ using J = Pose::Joint;
 using P3 = zb::types::Point3d<float>;
 
 // A person at (x, y, z): three joints 100 mm apart, each with a pixel.
-Pose person(float x, float y = 0.0f, float z = 2000.0f) {
-  Pose pose;
-  const J::Type kinds[] = {J::Nose, J::Neck, J::HipMid};
-  for (int i = 0; i < 3; ++i) {
-    J j;
-    j.type = kinds[i];
-    j.pixel = zb::types::Point2d<int>{i, i};
-    j.position = P3{x, y + 100.0f * i, z};
-    j.score = 0.75f;
-    pose.joints[kinds[i]] = j;
-  }
-  return pose;
-}
-
-std::vector<Pose> step(PoseTracker& tracker, std::int64_t ts, const std::vector<Pose>& poses) {
-  tracker.predict(ts);
-  tracker.associate(poses, ts);
-  tracker.prune();
-  return tracker.report();
-}
-
-std::vector<std::uint64_t> ids(const PoseTracker& tracker) {
-  std::vector<std::uint64_t> result;
-  for (const auto& entry : tracker.tracks()) result.push_back(entry.first);
-  return result;
-}
-
-TEST(PoseTrackerTest, NewTracksAreReportedOnceMatchedMinHitsTimes) {
-  PoseTracker tracker;
-  std::vector<std::size_t> reported;
-  for (int i = 0; i < 5; ++i) reported.push_back(step(tracker, i * 33000, {person(0), person(3000)}).size());
-  EXPECT_EQ(reported, (std::vector<std::size_t>{0, 0, 0, 2, 2}));
-  const auto trackIds = ids(tracker);
-  ASSERT_EQ(trackIds.size(), 2u);
-  EXPECT_EQ(trackIds[1], trackIds[0] + 1);
-  EXPECT_EQ(tracker.tracks().at(trackIds[0]).hits(), 4u);
-}
-
-TEST(PoseTrackerTest, PoseJoinsTheNearestTrackUpToMaxDistance) {
-  // With equal timestamps the prediction stays on the last state, so every joint lies exactly
-  // the shift away from the track.
-  struct Case {
-    float shift;
-    std::size_t tracks;
-  };
-  for (const Case c : {Case{500.0f, 1}, Case{500.1f, 2}}) {
-    SCOPED_TRACE(c.shift);
-    PoseTracker tracker;
-    step(tracker, 1000, {person(0)});
-    step(tracker, 1000, {person(c.shift)});
-    EXPECT_EQ(tracker.tracks().size(), c.tracks);
-    EXPECT_EQ(tracker.tracks().begin()->second.hits(), c.tracks == 1 ? 1u : 0u);
-  }
-}
-
-TEST(PoseTrackerTest, EachTrackTakesOnePosePerSet) {
-  // Two people 200 mm apart are both within reach of one track, yet each keeps a track of its
-  // own: whether they appear together or one joins a known person.
-  PoseTracker together;
-  step(together, 0, {person(0), person(200)});
-  EXPECT_EQ(together.tracks().size(), 2u);
-  step(together, 33000, {person(200), person(0)});
-  ASSERT_EQ(together.tracks().size(), 2u);
-  for (const auto& entry : together.tracks()) EXPECT_EQ(entry.second.hits(), 1u);
-  // Each went to the nearer track: the first track still sits at x = 0.
-  const Pose first = together.tracks().begin()->second.history().back().value;
-  EXPECT_NEAR(first.joints.at(J::Nose).position->x, 0.0f, 1.0f);
-
-  PoseTracker joining;
-  step(joining, 0, {person(0)});
-  step(joining, 33000, {person(0), person(200)});
-  ASSERT_EQ(joining.tracks().size(), 2u);
-  EXPECT_EQ(joining.tracks().begin()->second.hits(), 1u);
-  EXPECT_EQ(std::next(joining.tracks().begin())->second.hits(), 0u);
-}
-
-TEST(PoseTrackerTest, PoseWithoutPositionsStartsATrackThatDiesUnmatched) {
-  Pose empty;
-  empty.joints[J::Nose].pixel = zb::types::Point2d<int>{3, 3};
-  PoseTracker tracker;
-  step(tracker, 0, {empty});
-  ASSERT_EQ(tracker.tracks().size(), 1u);
-  EXPECT_TRUE(tracker.tracks().begin()->second.joints().empty());
-  // The joint without a position is gone from the track's pose already.
-  EXPECT_TRUE(tracker.tracks().begin()->second.history().back().value.joints.empty());
-  std::vector<std::size_t> alive;
-  for (int i = 1; i <= 4; ++i) alive.push_back((step(tracker, i * 1000, {}), tracker.tracks().size()));
-  EXPECT_EQ(alive, (std::vector<std::size_t>{1, 1, 0, 0}));
-}
-
-TEST(PoseTrackerTest, JointsWithoutPositionAreNeverReported) {
-  Pose pose = person(0);
-  pose.joints[J::EarL].pixel = zb::types::Point2d<int>{9, 9};
-  PoseTracker tracker;
-  tracker.setMinHits(0);
-  const auto report = step(tracker, 0, {pose});
-  ASSERT_EQ(report.size(), 1u);
-  EXPECT_EQ(report[0].joints.count(J::EarL), 0u);
-  EXPECT_EQ(report[0].joints.size(), 3u);
-}
-
-TEST(PoseTrackerTest, UnmeasuredJointOfAMatchedPoseIsPredicted) {
-  PoseTracker tracker;
-  tracker.setMinHits(1);
-  step(tracker, 0, {person(0)});
-  Pose partial = person(10);
-  partial.joints[J::Nose].position.reset();
-  const auto report = step(tracker, 33000, {partial});
-  ASSERT_EQ(report.size(), 1u);
-  const J& nose = report[0].joints.at(J::Nose);
-  EXPECT_FALSE(nose.pixel.has_value());
-  EXPECT_EQ(nose.type, J::Nose);
-  EXPECT_EQ(nose.score, 0.75f);
-  EXPECT_EQ(nose.position->x, 0.0f);  // no velocity yet: the prediction stays put
-  const J& neck = report[0].joints.at(J::Neck);
-  ASSERT_TRUE(neck.pixel.has_value());
-  EXPECT_GT(neck.position->x, 0.0f);
-  EXPECT_LT(neck.position->x, 10.0f);
-}
-
-TEST(PoseTrackerTest, JointThatComesBackStartsAfresh) {
-  PoseTracker tracker;
-  tracker.setMinHits(1);
-  step(tracker, 0, {person(0)});
-  Pose partial = person(0);
-  partial.joints.erase(J::Nose);
-  for (int i = 1; i <= 3; ++i) step(tracker, i * 1000, {partial});
-  EXPECT_EQ(tracker.tracks().begin()->second.joints().count(J::Nose), 0u);
-  const auto report = step(tracker, 4000, {person(50)});
-  ASSERT_EQ(report.size(), 1u);
-  EXPECT_EQ(report[0].joints.at(J::Nose).position->x, 50.0f);
-}
-
-TEST(PoseTrackerTest, PredictionFollowsTheEstimatedVelocity) {
-  // A person walking 1 m/s along x, measured every 100 ms, then lost.
-  PoseTracker tracker;
-  tracker.setMinHits(1);
-  tracker.setMaxMisses(5);
-  float lastSeen = 0.0f;
-  for (int i = 0; i < 30; ++i) {
-    lastSeen = 100.0f * i;
-    step(tracker, i * 100000, {person(lastSeen)});
-  }
-  const auto report = step(tracker, 3000000, {});
-  ASSERT_EQ(report.size(), 1u);
-  EXPECT_NEAR(report[0].joints.at(J::Neck).position->x, lastSeen + 100.0f, 15.0f);
-}
-
-TEST(PoseTrackerTest, ExtremeTimestampsDoNotOverflow) {
-  PoseTracker tracker;
-  tracker.setMinHits(0);
-  step(tracker, std::numeric_limits<std::int64_t>::min(), {person(5)});
-  const auto report = step(tracker, std::numeric_limits<std::int64_t>::max(), {});
-  ASSERT_EQ(report.size(), 1u);
-  EXPECT_EQ(report[0].joints.at(J::Nose).position->x, 5.0f);
-}
-
-TEST(PoseTrackerTest, IdsAreNeverReused) {
-  PoseTracker a;
-  PoseTracker b;
-  step(a, 0, {person(0)});
-  step(b, 0, {person(0)});
-  const std::uint64_t first = ids(a).at(0);
-  const std::uint64_t second = ids(b).at(0);
-  EXPECT_NE(first, second);
-  for (int i = 1; i <= 3; ++i) step(a, i, {});
-  ASSERT_TRUE(a.tracks().empty());
-  step(a, 10, {person(0)});
-  EXPECT_GT(ids(a).at(0), std::max(first, second));
-}
-
-TEST(PoseTrackerTest, SettersReachExistingTracks) {
-  PoseTracker tracker;
-  step(tracker, 0, {person(0)});
-  tracker.setMinHits(7);
-  tracker.setMaxMisses(9);
-  tracker.setProcessNoise(0.5f);
-  tracker.setMeasurementNoise(0.25f);
-  const auto& track = tracker.tracks().begin()->second;
-  EXPECT_EQ(track.minHits(), 7u);
-  EXPECT_EQ(track.maxMisses(), 9u);
-  EXPECT_EQ(track.processNoise(), 0.5f);
-  EXPECT_EQ(track.measurementNoise(), 0.25f);
-  EXPECT_EQ(track.joints().begin()->second.minHits(), 3u);
-}
-
-TEST(PoseDistanceTest, MedianOfSharedJointDistances) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  auto at = [](std::vector<std::pair<J::Type, P3>> joints) {
+Pose person(float x, float y = 0.0f, float z = 2000.0f)
+{
     Pose pose;
-    for (const auto& [kind, position] : joints) pose.joints[kind].position = position;
+    const J::Type kinds[] = {J::Nose, J::Neck, J::HipMid};
+    for (int i = 0; i < 3; ++i) {
+        J j;
+        j.type = kinds[i];
+        j.pixel = zb::types::Point2d<int>{i, i};
+        j.position = P3{x, y + 100.0f * i, z};
+        j.score = 0.75f;
+        pose.joints[kinds[i]] = j;
+    }
     return pose;
-  };
-  const Pose p = at({{J::Nose, {0, 0, 0}}, {J::Neck, {0, 0, 0}}, {J::HipMid, {0, 0, 0}}, {J::EarL, {0, 0, 0}}});
-  struct Case {
-    const char* name;
-    Pose q;
-    float expected;
-  };
-  const std::vector<Case> cases = {
-      {"odd", at({{J::Nose, {3, 4, 0}}, {J::Neck, {0, 0, 1}}, {J::HipMid, {0, 9, 0}}}), 5.0f},
-      {"even", at({{J::Nose, {3, 4, 0}}, {J::Neck, {0, 0, 1}}}), 3.0f},
-      {"nothing shared", at({{J::EyeL, {0, 0, 1}}}), FLT_MAX},
-      {"NaN ignored", at({{J::Nose, {nan, 0, 0}}, {J::Neck, {0, 0, 2}}}), 2.0f},
-      {"only NaN", at({{J::Nose, {nan, 0, 0}}}), FLT_MAX},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(zb::pose::poseDistance(p, c.q), c.expected) << c.name;
-  }
-  Pose unpositioned = p;
-  for (auto& entry : unpositioned.joints) entry.second.position.reset();
-  EXPECT_EQ(zb::pose::poseDistance(unpositioned, p), FLT_MAX);
+}
+
+std::vector<Pose> step(PoseTracker& tracker, std::int64_t ts, const std::vector<Pose>& poses)
+{
+    tracker.predict(ts);
+    tracker.associate(poses, ts);
+    tracker.prune();
+    return tracker.report();
+}
+
+std::vector<std::uint64_t> ids(const PoseTracker& tracker)
+{
+    std::vector<std::uint64_t> result;
+    for (const auto& entry : tracker.tracks())
+        result.push_back(entry.first);
+    return result;
+}
+
+TEST(PoseTrackerTest, NewTracksAreReportedOnceMatchedMinHitsTimes)
+{
+    PoseTracker tracker;
+    std::vector<std::size_t> reported;
+    for (int i = 0; i < 5; ++i)
+        reported.push_back(step(tracker, i * 33000, {person(0), person(3000)}).size());
+    EXPECT_EQ(reported, (std::vector<std::size_t>{0, 0, 0, 2, 2}));
+    const auto trackIds = ids(tracker);
+    ASSERT_EQ(trackIds.size(), 2u);
+    EXPECT_EQ(trackIds[1], trackIds[0] + 1);
+    EXPECT_EQ(tracker.tracks().at(trackIds[0]).hits(), 4u);
+}
+
+TEST(PoseTrackerTest, PoseJoinsTheNearestTrackUpToMaxDistance)
+{
+    // With equal timestamps the prediction stays on the last state, so every joint lies exactly
+    // the shift away from the track.
+    struct Case {
+        float shift;
+        std::size_t tracks;
+    };
+    for (const Case c : {Case{500.0f, 1}, Case{500.1f, 2}}) {
+        SCOPED_TRACE(c.shift);
+        PoseTracker tracker;
+        step(tracker, 1000, {person(0)});
+        step(tracker, 1000, {person(c.shift)});
+        EXPECT_EQ(tracker.tracks().size(), c.tracks);
+        EXPECT_EQ(tracker.tracks().begin()->second.hits(), c.tracks == 1 ? 1u : 0u);
+    }
+}
+
+TEST(PoseTrackerTest, EachTrackTakesOnePosePerSet)
+{
+    // Two people 200 mm apart are both within reach of one track, yet each keeps a track of its
+    // own: whether they appear together or one joins a known person.
+    PoseTracker together;
+    step(together, 0, {person(0), person(200)});
+    EXPECT_EQ(together.tracks().size(), 2u);
+    step(together, 33000, {person(200), person(0)});
+    ASSERT_EQ(together.tracks().size(), 2u);
+    for (const auto& entry : together.tracks())
+        EXPECT_EQ(entry.second.hits(), 1u);
+    // Each went to the nearer track: the first track still sits at x = 0.
+    const Pose first = together.tracks().begin()->second.history().back().value;
+    EXPECT_NEAR(first.joints.at(J::Nose).position->x, 0.0f, 1.0f);
+
+    PoseTracker joining;
+    step(joining, 0, {person(0)});
+    step(joining, 33000, {person(0), person(200)});
+    ASSERT_EQ(joining.tracks().size(), 2u);
+    EXPECT_EQ(joining.tracks().begin()->second.hits(), 1u);
+    EXPECT_EQ(std::next(joining.tracks().begin())->second.hits(), 0u);
+}
+
+TEST(PoseTrackerTest, PoseWithoutPositionsStartsATrackThatDiesUnmatched)
+{
+    Pose empty;
+    empty.joints[J::Nose].pixel = zb::types::Point2d<int>{3, 3};
+    PoseTracker tracker;
+    step(tracker, 0, {empty});
+    ASSERT_EQ(tracker.tracks().size(), 1u);
+    EXPECT_TRUE(tracker.tracks().begin()->second.joints().empty());
+    // The joint without a position is gone from the track's pose already.
+    EXPECT_TRUE(tracker.tracks().begin()->second.history().back().value.joints.empty());
+    std::vector<std::size_t> alive;
+    for (int i = 1; i <= 4; ++i)
+        alive.push_back((step(tracker, i * 1000, {}), tracker.tracks().size()));
+    EXPECT_EQ(alive, (std::vector<std::size_t>{1, 1, 0, 0}));
+}
+
+TEST(PoseTrackerTest, JointsWithoutPositionAreNeverReported)
+{
+    Pose pose = person(0);
+    pose.joints[J::EarL].pixel = zb::types::Point2d<int>{9, 9};
+    PoseTracker tracker;
+    tracker.setMinHits(0);
+    const auto report = step(tracker, 0, {pose});
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0].joints.count(J::EarL), 0u);
+    EXPECT_EQ(report[0].joints.size(), 3u);
+}
+
+TEST(PoseTrackerTest, UnmeasuredJointOfAMatchedPoseIsPredicted)
+{
+    PoseTracker tracker;
+    tracker.setMinHits(1);
+    step(tracker, 0, {person(0)});
+    Pose partial = person(10);
+    partial.joints[J::Nose].position.reset();
+    const auto report = step(tracker, 33000, {partial});
+    ASSERT_EQ(report.size(), 1u);
+    const J& nose = report[0].joints.at(J::Nose);
+    EXPECT_FALSE(nose.pixel.has_value());
+    EXPECT_EQ(nose.type, J::Nose);
+    EXPECT_EQ(nose.score, 0.75f);
+    EXPECT_EQ(nose.position->x, 0.0f);  // no velocity yet: the prediction stays put
+    const J& neck = report[0].joints.at(J::Neck);
+    ASSERT_TRUE(neck.pixel.has_value());
+    EXPECT_GT(neck.position->x, 0.0f);
+    EXPECT_LT(neck.position->x, 10.0f);
+}
+
+TEST(PoseTrackerTest, JointThatComesBackStartsAfresh)
+{
+    PoseTracker tracker;
+    tracker.setMinHits(1);
+    step(tracker, 0, {person(0)});
+    Pose partial = person(0);
+    partial.joints.erase(J::Nose);
+    for (int i = 1; i <= 3; ++i)
+        step(tracker, i * 1000, {partial});
+    EXPECT_EQ(tracker.tracks().begin()->second.joints().count(J::Nose), 0u);
+    const auto report = step(tracker, 4000, {person(50)});
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0].joints.at(J::Nose).position->x, 50.0f);
+}
+
+TEST(PoseTrackerTest, PredictionFollowsTheEstimatedVelocity)
+{
+    // A person walking 1 m/s along x, measured every 100 ms, then lost.
+    PoseTracker tracker;
+    tracker.setMinHits(1);
+    tracker.setMaxMisses(5);
+    float lastSeen = 0.0f;
+    for (int i = 0; i < 30; ++i) {
+        lastSeen = 100.0f * i;
+        step(tracker, i * 100000, {person(lastSeen)});
+    }
+    const auto report = step(tracker, 3000000, {});
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_NEAR(report[0].joints.at(J::Neck).position->x, lastSeen + 100.0f, 15.0f);
+}
+
+TEST(PoseTrackerTest, ExtremeTimestampsDoNotOverflow)
+{
+    PoseTracker tracker;
+    tracker.setMinHits(0);
+    step(tracker, std::numeric_limits<std::int64_t>::min(), {person(5)});
+    const auto report = step(tracker, std::numeric_limits<std::int64_t>::max(), {});
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0].joints.at(J::Nose).position->x, 5.0f);
+}
+
+TEST(PoseTrackerTest, IdsAreNeverReused)
+{
+    PoseTracker a;
+    PoseTracker b;
+    step(a, 0, {person(0)});
+    step(b, 0, {person(0)});
+    const std::uint64_t first = ids(a).at(0);
+    const std::uint64_t second = ids(b).at(0);
+    EXPECT_NE(first, second);
+    for (int i = 1; i <= 3; ++i)
+        step(a, i, {});
+    ASSERT_TRUE(a.tracks().empty());
+    step(a, 10, {person(0)});
+    EXPECT_GT(ids(a).at(0), std::max(first, second));
+}
+
+TEST(PoseTrackerTest, SettersReachExistingTracks)
+{
+    PoseTracker tracker;
+    step(tracker, 0, {person(0)});
+    tracker.setMinHits(7);
+    tracker.setMaxMisses(9);
+    tracker.setProcessNoise(0.5f);
+    tracker.setMeasurementNoise(0.25f);
+    const auto& track = tracker.tracks().begin()->second;
+    EXPECT_EQ(track.minHits(), 7u);
+    EXPECT_EQ(track.maxMisses(), 9u);
+    EXPECT_EQ(track.processNoise(), 0.5f);
+    EXPECT_EQ(track.measurementNoise(), 0.25f);
+    EXPECT_EQ(track.joints().begin()->second.minHits(), 3u);
+}
+
+TEST(PoseDistanceTest, MedianOfSharedJointDistances)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto at = [](std::vector<std::pair<J::Type, P3>> joints) {
+        Pose pose;
+        for (const auto& [kind, position] : joints)
+            pose.joints[kind].position = position;
+        return pose;
+    };
+    const Pose p = at({{J::Nose, {0, 0, 0}}, {J::Neck, {0, 0, 0}}, {J::HipMid, {0, 0, 0}}, {J::EarL, {0, 0, 0}}});
+    struct Case {
+        const char* name;
+        Pose q;
+        float expected;
+    };
+    const std::vector<Case> cases = {
+        {"odd", at({{J::Nose, {3, 4, 0}}, {J::Neck, {0, 0, 1}}, {J::HipMid, {0, 9, 0}}}), 5.0f},
+        {"even", at({{J::Nose, {3, 4, 0}}, {J::Neck, {0, 0, 1}}}), 3.0f},
+        {"nothing shared", at({{J::EyeL, {0, 0, 1}}}), FLT_MAX},
+        {"NaN ignored", at({{J::Nose, {nan, 0, 0}}, {J::Neck, {0, 0, 2}}}), 2.0f},
+        {"only NaN", at({{J::Nose, {nan, 0, 0}}}), FLT_MAX},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zb::pose::poseDistance(p, c.q), c.expected) << c.name;
+    }
+    Pose unpositioned = p;
+    for (auto& entry : unpositioned.joints)
+        entry.second.position.reset();
+    EXPECT_EQ(zb::pose::poseDistance(unpositioned, p), FLT_MAX);
 }
 
 }  // namespace

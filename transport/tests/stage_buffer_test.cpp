@@ -23,113 +23,132 @@ using zb::transport::StageBuffer;
 // Records every call on it, in call order across all stages of a test.
 class ScriptedStage : public StageBase {
 public:
-  ScriptedStage(std::string name, std::vector<std::string>& log, bool ready = true)
-    : m_name(std::move(name)), m_log(log), m_ready(ready) {}
-  ~ScriptedStage() override { m_log.push_back(m_name + " destroyed"); }
+    ScriptedStage(std::string name, std::vector<std::string>& log, bool ready = true)
+        : m_name(std::move(name)), m_log(log), m_ready(ready)
+    {
+    }
+    ~ScriptedStage() override { m_log.push_back(m_name + " destroyed"); }
 
-  bool ready() override {
-    m_log.push_back(m_name + " ready");
-    return m_ready;
-  }
-  void forward() override {
-    m_log.push_back(m_name + " forward");
-    if (m_throwOnForward) throw std::runtime_error("forward failed");
-  }
-  void clear() override { m_log.push_back(m_name + " clear"); }
+    bool ready() override
+    {
+        m_log.push_back(m_name + " ready");
+        return m_ready;
+    }
+    void forward() override
+    {
+        m_log.push_back(m_name + " forward");
+        if (m_throwOnForward)
+            throw std::runtime_error("forward failed");
+    }
+    void clear() override { m_log.push_back(m_name + " clear"); }
 
-  bool m_throwOnForward = false;
+    bool m_throwOnForward = false;
 
 private:
-  std::string m_name;
-  std::vector<std::string>& m_log;
-  bool m_ready;
+    std::string m_name;
+    std::vector<std::string>& m_log;
+    bool m_ready;
 };
 
-std::size_t count(const std::vector<std::string>& log, const std::string& entry) {
-  return static_cast<std::size_t>(std::count(log.begin(), log.end(), entry));
+std::size_t count(const std::vector<std::string>& log, const std::string& entry)
+{
+    return static_cast<std::size_t>(std::count(log.begin(), log.end(), entry));
 }
 
-TEST(StageBufferTest, ANotReadyStageEndsTheRoundBeforeAnyForward) {
-  // The traversal order of the stages is the table's; whichever position the not-ready stage
-  // takes, it must be the last one asked.
-  for (const std::string notReady : {"a", "b", "c"}) {
-    SCOPED_TRACE("not ready: " + notReady);
+TEST(StageBufferTest, ANotReadyStageEndsTheRoundBeforeAnyForward)
+{
+    // The traversal order of the stages is the table's; whichever position the not-ready stage
+    // takes, it must be the last one asked.
+    for (const std::string notReady : {"a", "b", "c"}) {
+        SCOPED_TRACE("not ready: " + notReady);
+        std::vector<std::string> log;
+        zb::Node<StageBuffer> node;
+        for (const std::string name : {"a", "b", "c"}) {
+            node.body().add(name, std::make_unique<ScriptedStage>(name, log, name != notReady));
+        }
+        node.body().process();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), notReady + " ready");
+        for (const auto& entry : log)
+            EXPECT_EQ(entry.find("forward"), std::string::npos) << entry;
+        node.body().process();  // nothing changed, so again nothing is forwarded
+        for (const auto& entry : log)
+            EXPECT_EQ(entry.find("forward"), std::string::npos) << entry;
+    }
+}
+
+TEST(StageBufferTest, AllReadyForwardsEveryStageOncePerCall)
+{
     std::vector<std::string> log;
     zb::Node<StageBuffer> node;
-    for (const std::string name : {"a", "b", "c"}) {
-      node.body().add(name, std::make_unique<ScriptedStage>(name, log, name != notReady));
-    }
+    for (const std::string name : {"a", "b", "c"})
+        node.body().add(name, std::make_unique<ScriptedStage>(name, log));
     node.body().process();
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back(), notReady + " ready");
-    for (const auto& entry : log) EXPECT_EQ(entry.find("forward"), std::string::npos) << entry;
-    node.body().process();  // nothing changed, so again nothing is forwarded
-    for (const auto& entry : log) EXPECT_EQ(entry.find("forward"), std::string::npos) << entry;
-  }
+    ASSERT_EQ(log.size(), 6u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NE(log[i].find(" ready"), std::string::npos) << log[i];
+    for (const std::string name : {"a", "b", "c"})
+        EXPECT_EQ(count(log, name + " forward"), 1u) << name;
+
+    node.body().process();
+    for (const std::string name : {"a", "b", "c"})
+        EXPECT_EQ(count(log, name + " forward"), 2u) << name;
 }
 
-TEST(StageBufferTest, AllReadyForwardsEveryStageOncePerCall) {
-  std::vector<std::string> log;
-  zb::Node<StageBuffer> node;
-  for (const std::string name : {"a", "b", "c"}) node.body().add(name, std::make_unique<ScriptedStage>(name, log));
-  node.body().process();
-  ASSERT_EQ(log.size(), 6u);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_NE(log[i].find(" ready"), std::string::npos) << log[i];
-  for (const std::string name : {"a", "b", "c"}) EXPECT_EQ(count(log, name + " forward"), 1u) << name;
-
-  node.body().process();
-  for (const std::string name : {"a", "b", "c"}) EXPECT_EQ(count(log, name + " forward"), 2u) << name;
-}
-
-TEST(StageBufferTest, NoStagesDoesNothing) {
-  zb::Node<StageBuffer> node;
-  node.body().process();
-  node.body().clearBuffers();
-  node.body().remove("x");
-  EXPECT_EQ(node.body().node(), static_cast<zb::NodeBase*>(&node));
-}
-
-TEST(StageBufferTest, RemovingTheStageThatHeldBackLetsTheOthersForward) {
-  std::vector<std::string> log;
-  zb::Node<StageBuffer> node;
-  node.body().add("a", std::make_unique<ScriptedStage>("a", log));
-  node.body().add("b", std::make_unique<ScriptedStage>("b", log, false));
-  node.body().remove("unknown");
-  node.body().process();
-  EXPECT_EQ(count(log, "a forward"), 0u);
-
-  node.body().remove("b");
-  EXPECT_EQ(count(log, "b destroyed"), 1u);
-  node.body().process();
-  EXPECT_EQ(count(log, "a forward"), 1u);
-  EXPECT_EQ(count(log, "b ready"), 1u);  // asked in the first round only
-}
-
-TEST(StageBufferTest, DeinitClearsAndDestructionDestroysEveryStage) {
-  std::vector<std::string> log;
-  {
+TEST(StageBufferTest, NoStagesDoesNothing)
+{
     zb::Node<StageBuffer> node;
-    for (const std::string name : {"a", "b"}) node.body().add(name, std::make_unique<ScriptedStage>(name, log));
-    ASSERT_TRUE(node.init());
-    node.deinit();
-    EXPECT_EQ(count(log, "a clear"), 1u);
-    EXPECT_EQ(count(log, "b clear"), 1u);
-    EXPECT_EQ(count(log, "a destroyed"), 0u);
-  }
-  EXPECT_EQ(count(log, "a destroyed"), 1u);
-  EXPECT_EQ(count(log, "b destroyed"), 1u);
+    node.body().process();
+    node.body().clearBuffers();
+    node.body().remove("x");
+    EXPECT_EQ(node.body().node(), static_cast<zb::NodeBase*>(&node));
 }
 
-TEST(StageBufferTest, AStageFailureLeavesProcessAndEarlierForwardsStand) {
-  std::vector<std::string> log;
-  zb::Node<StageBuffer> node;
-  auto failing = std::make_unique<ScriptedStage>("bad", log);
-  failing->m_throwOnForward = true;
-  node.body().add("bad", std::move(failing));
-  node.body().add("good", std::make_unique<ScriptedStage>("good", log));
-  EXPECT_THROW(node.body().process(), std::runtime_error);
-  EXPECT_EQ(log.back(), "bad forward");  // the failure ended the round at once
-  EXPECT_THROW(node.body().add("none", nullptr), std::invalid_argument);
+TEST(StageBufferTest, RemovingTheStageThatHeldBackLetsTheOthersForward)
+{
+    std::vector<std::string> log;
+    zb::Node<StageBuffer> node;
+    node.body().add("a", std::make_unique<ScriptedStage>("a", log));
+    node.body().add("b", std::make_unique<ScriptedStage>("b", log, false));
+    node.body().remove("unknown");
+    node.body().process();
+    EXPECT_EQ(count(log, "a forward"), 0u);
+
+    node.body().remove("b");
+    EXPECT_EQ(count(log, "b destroyed"), 1u);
+    node.body().process();
+    EXPECT_EQ(count(log, "a forward"), 1u);
+    EXPECT_EQ(count(log, "b ready"), 1u);  // asked in the first round only
+}
+
+TEST(StageBufferTest, DeinitClearsAndDestructionDestroysEveryStage)
+{
+    std::vector<std::string> log;
+    {
+        zb::Node<StageBuffer> node;
+        for (const std::string name : {"a", "b"})
+            node.body().add(name, std::make_unique<ScriptedStage>(name, log));
+        ASSERT_TRUE(node.init());
+        node.deinit();
+        EXPECT_EQ(count(log, "a clear"), 1u);
+        EXPECT_EQ(count(log, "b clear"), 1u);
+        EXPECT_EQ(count(log, "a destroyed"), 0u);
+    }
+    EXPECT_EQ(count(log, "a destroyed"), 1u);
+    EXPECT_EQ(count(log, "b destroyed"), 1u);
+}
+
+TEST(StageBufferTest, AStageFailureLeavesProcessAndEarlierForwardsStand)
+{
+    std::vector<std::string> log;
+    zb::Node<StageBuffer> node;
+    auto failing = std::make_unique<ScriptedStage>("bad", log);
+    failing->m_throwOnForward = true;
+    node.body().add("bad", std::move(failing));
+    node.body().add("good", std::make_unique<ScriptedStage>("good", log));
+    EXPECT_THROW(node.body().process(), std::runtime_error);
+    EXPECT_EQ(log.back(), "bad forward");  // the failure ended the round at once
+    EXPECT_THROW(node.body().add("none", nullptr), std::invalid_argument);
 }
 
 // A stage as a host would write it: an input of the node that keeps the latest message, and an
@@ -138,62 +157,66 @@ TEST(StageBufferTest, AStageFailureLeavesProcessAndEarlierForwardsStand) {
 template <typename T>
 class LatestMessageStage : public StageBase {
 public:
-  LatestMessageStage(StageBuffer& buffer, const std::string& name) : m_node(*buffer.node()) {
-    m_input = zb::createInput<T>(m_node, name, [this, &buffer](const std::shared_ptr<zb::Message<T>>& message) {
-      m_held = message;
-      buffer.process();
-    });
-    m_output = new zb::Output<T>();
-    m_node.addOutput(name, std::unique_ptr<zb::OutputBase>(m_output));
-  }
-  ~LatestMessageStage() override { m_node.removeInput(m_input); }
+    LatestMessageStage(StageBuffer& buffer, const std::string& name) : m_node(*buffer.node())
+    {
+        m_input = zb::createInput<T>(m_node, name, [this, &buffer](const std::shared_ptr<zb::Message<T>>& message) {
+            m_held = message;
+            buffer.process();
+        });
+        m_output = new zb::Output<T>();
+        m_node.addOutput(name, std::unique_ptr<zb::OutputBase>(m_output));
+    }
+    ~LatestMessageStage() override { m_node.removeInput(m_input); }
 
-  bool ready() override { return m_held != nullptr; }
-  void forward() override {
-    auto message = std::move(m_held);
-    m_output->send(message);
-  }
-  void clear() override { m_held.reset(); }
+    bool ready() override { return m_held != nullptr; }
+    void forward() override
+    {
+        auto message = std::move(m_held);
+        m_output->send(message);
+    }
+    void clear() override { m_held.reset(); }
 
 private:
-  zb::NodeBase& m_node;
-  zb::Input<T>* m_input;
-  zb::Output<T>* m_output;
-  std::shared_ptr<zb::Message<T>> m_held;
+    zb::NodeBase& m_node;
+    zb::Input<T>* m_input;
+    zb::Output<T>* m_output;
+    std::shared_ptr<zb::Message<T>> m_held;
 };
 
-TEST(StageBufferTest, HostStagesReleaseTheirMessagesTogether) {
-  zb::Node<StageBuffer> node;
-  auto& buffer = node.body();
-  buffer.add("left", std::make_unique<LatestMessageStage<float>>(buffer, "left"));
-  buffer.add("right", std::make_unique<LatestMessageStage<zb::int32>>(buffer, "right"));
+TEST(StageBufferTest, HostStagesReleaseTheirMessagesTogether)
+{
+    zb::Node<StageBuffer> node;
+    auto& buffer = node.body();
+    buffer.add("left", std::make_unique<LatestMessageStage<float>>(buffer, "left"));
+    buffer.add("right", std::make_unique<LatestMessageStage<zb::int32>>(buffer, "right"));
 
-  zb::NodeBase sinkNode;
-  std::vector<std::string> received;
-  auto* leftSink = zb::createInput<float>(sinkNode, "left", [&](const std::shared_ptr<zb::Message<float>>& m) {
-    received.push_back("left " + std::to_string(m->m_timestamp));
-  });
-  auto* rightSink = zb::createInput<zb::int32>(sinkNode, "right", [&](const std::shared_ptr<zb::Message<zb::int32>>& m) {
-    received.push_back("right " + std::to_string(m->m_timestamp));
-  });
-  node.output("left")->connect(*leftSink);
-  node.output("right")->connect(*rightSink);
-  ASSERT_TRUE(node.init());
-  ASSERT_TRUE(node.start());
+    zb::NodeBase sinkNode;
+    std::vector<std::string> received;
+    auto* leftSink = zb::createInput<float>(sinkNode, "left", [&](const std::shared_ptr<zb::Message<float>>& m) {
+        received.push_back("left " + std::to_string(m->m_timestamp));
+    });
+    auto* rightSink =
+        zb::createInput<zb::int32>(sinkNode, "right", [&](const std::shared_ptr<zb::Message<zb::int32>>& m) {
+            received.push_back("right " + std::to_string(m->m_timestamp));
+        });
+    node.output("left")->connect(*leftSink);
+    node.output("right")->connect(*rightSink);
+    ASSERT_TRUE(node.init());
+    ASSERT_TRUE(node.start());
 
-  node.input("left")->receive(zb::Message<float>::create(1, 0.5f));
-  node.input("left")->receive(zb::Message<float>::create(2, 0.5f));  // the latest is kept
-  EXPECT_TRUE(received.empty());
-  node.input("right")->receive(zb::Message<zb::int32>::create(3, 7));
-  std::sort(received.begin(), received.end());
-  EXPECT_EQ(received, (std::vector<std::string>{"left 2", "right 3"}));
+    node.input("left")->receive(zb::Message<float>::create(1, 0.5f));
+    node.input("left")->receive(zb::Message<float>::create(2, 0.5f));  // the latest is kept
+    EXPECT_TRUE(received.empty());
+    node.input("right")->receive(zb::Message<zb::int32>::create(3, 7));
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, (std::vector<std::string>{"left 2", "right 3"}));
 
-  // After removing a stage its input is gone with it, and the other stage forwards alone.
-  buffer.remove("right");
-  EXPECT_EQ(node.input("right"), nullptr);
-  received.clear();
-  node.input("left")->receive(zb::Message<float>::create(4, 0.5f));
-  EXPECT_EQ(received, (std::vector<std::string>{"left 4"}));
+    // After removing a stage its input is gone with it, and the other stage forwards alone.
+    buffer.remove("right");
+    EXPECT_EQ(node.input("right"), nullptr);
+    received.clear();
+    node.input("left")->receive(zb::Message<float>::create(4, 0.5f));
+    EXPECT_EQ(received, (std::vector<std::string>{"left 4"}));
 }
 
 }  // namespace

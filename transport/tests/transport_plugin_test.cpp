@@ -10,26 +10,29 @@
 
 namespace {
 
-TEST(TransportPluginTest, RegistersTheStageBufferAndTheThreadMergeWithoutPorts) {
-  auto& registry = zb::NodeRegistry::defaultRegistry();
-  const auto before = registry.nodeNames();
-  const char* dir = std::getenv("ZB_PLUGIN_DIR");
-  ASSERT_NE(dir, nullptr);
-  zb::loadPlugin(zb::pluginPath(dir, "zembrix_transport"));
-  std::set<std::string> added;
-  for (const auto& name : registry.nodeNames()) added.insert(name);
-  for (const auto& name : before) added.erase(name);
-  const std::set<std::string> expected = {"StageBuffer", "ThreadMerge"};
-  EXPECT_EQ(added, expected);
+TEST(TransportPluginTest, RegistersTheStageBufferAndTheThreadMergeWithoutPorts)
+{
+    auto& registry = zb::NodeRegistry::defaultRegistry();
+    const auto before = registry.nodeNames();
+    const char* dir = std::getenv("ZB_PLUGIN_DIR");
+    ASSERT_NE(dir, nullptr);
+    zb::loadPlugin(zb::pluginPath(dir, "zembrix_transport"));
+    std::set<std::string> added;
+    for (const auto& name : registry.nodeNames())
+        added.insert(name);
+    for (const auto& name : before)
+        added.erase(name);
+    const std::set<std::string> expected = {"StageBuffer", "ThreadMerge"};
+    EXPECT_EQ(added, expected);
 
-  for (const auto& name : expected) {
-    SCOPED_TRACE(name);
-    auto node = registry.createNode(name);
-    ASSERT_NE(node, nullptr);
-    EXPECT_TRUE(node->inputs().empty());
-    EXPECT_TRUE(node->outputs().empty());
-    EXPECT_TRUE(node->properties().empty());
-  }
+    for (const auto& name : expected) {
+        SCOPED_TRACE(name);
+        auto node = registry.createNode(name);
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(node->inputs().empty());
+        EXPECT_TRUE(node->outputs().empty());
+        EXPECT_TRUE(node->properties().empty());
+    }
 }
 
 }  // namespace

@@ -26,59 +26,68 @@ namespace zb::ui::testing {
 // blocking call into the GUI thread never returns.
 class Watchdog {
 public:
-  explicit Watchdog(std::chrono::seconds limit = std::chrono::seconds(120))
-      : m_thread([this, limit] {
-          std::unique_lock<std::mutex> lock(m_mutex);
-          if (!m_condition.wait_for(lock, limit, [this] { return m_done; })) {
-            std::fprintf(stderr, "watchdog: test hung\n");
-            std::fflush(stderr);
-            std::_Exit(3);
-          }
-        }) {}
-  ~Watchdog() {
+    explicit Watchdog(std::chrono::seconds limit = std::chrono::seconds(120))
+        : m_thread([this, limit] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_condition.wait_for(lock, limit, [this] { return m_done; })) {
+                  std::fprintf(stderr, "watchdog: test hung\n");
+                  std::fflush(stderr);
+                  std::_Exit(3);
+              }
+          })
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_done = true;
     }
-    m_condition.notify_all();
-    m_thread.join();
-  }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_condition.notify_all();
+        m_thread.join();
+    }
 
 private:
-  std::mutex m_mutex;
-  std::condition_variable m_condition;
-  bool m_done = false;
-  std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    bool m_done = false;
+    std::thread m_thread;
 };
 
 // Runs the kit's event loop (QtApplication::run) until `done` holds or the deadline passes;
 // gives whether it held.
-inline bool runUntil(const std::function<bool()>& done, int deadlineMs = 30000) {
-  auto& application = QtApplication::instance();
-  bool held = done();
-  if (held) return true;
-  QElapsedTimer clock;
-  clock.start();
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    held = done();
-    if (held || clock.elapsed() > deadlineMs) application.stop();
-  });
-  poll.start(5);
-  application.run();
-  return held;
+inline bool runUntil(const std::function<bool()>& done, int deadlineMs = 30000)
+{
+    auto& application = QtApplication::instance();
+    bool held = done();
+    if (held)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        held = done();
+        if (held || clock.elapsed() > deadlineMs)
+            application.stop();
+    });
+    poll.start(5);
+    application.run();
+    return held;
 }
 
 // The window's pixels as they are drawn now; a null image while the window is not on screen
 // yet (grabbing such a window crashes Qt's render loop).
-inline QImage grab(QQuickWindow* window) {
-  if (!window->isExposed()) return QImage();
-  return window->grabWindow().convertToFormat(QImage::Format_RGB888);
+inline QImage grab(QQuickWindow* window)
+{
+    if (!window->isExposed())
+        return QImage();
+    return window->grabWindow().convertToFormat(QImage::Format_RGB888);
 }
 
-inline QQuickWindow* onlyWindow() {
-  const auto windows = QGuiApplication::topLevelWindows();
-  return windows.size() == 1 ? qobject_cast<QQuickWindow*>(windows.front()) : nullptr;
+inline QQuickWindow* onlyWindow()
+{
+    const auto windows = QGuiApplication::topLevelWindows();
+    return windows.size() == 1 ? qobject_cast<QQuickWindow*>(windows.front()) : nullptr;
 }
 
 }  // namespace zb::ui::testing
