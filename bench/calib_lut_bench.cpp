@@ -8,6 +8,7 @@
 // compares every key) and remapping the frame, beside cv::remap with a map the caller keeps.
 // The summary gives each kit run's time relative to its baseline.
 
+#include "bench/ratio_reporter.h"
 #include "calib/lut.h"
 #include "calib/lut_cache.h"
 
@@ -18,8 +19,6 @@
 
 #include <boost/variant/get.hpp>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -179,45 +178,6 @@ void BM_Remap(benchmark::State& state)
     perPixel(state);
 }
 
-const std::map<std::string, std::string> kBaselineOf = {
-    {"Kit/makeLut", "Baseline/cv::fisheye::initUndistortRectifyMap"},
-    {"Kit/makeLut+floatTable", "Baseline/cv::fisheye::initUndistortRectifyMap"},
-    {"Kit/LutCache::get+cv::remap", "Baseline/cv::remap"},
-};
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\nTime relative to the baseline (lower is faster):\n");
-        for (const auto& entry : kBaselineOf) {
-            const auto run = m_seconds.find(entry.first);
-            const auto base = m_seconds.find(entry.second);
-            if (run != m_seconds.end() && base != m_seconds.end() && base->second > 0) {
-                std::printf("  %-30s / %-46s %8.3f\n", entry.first.c_str(), entry.second.c_str(),
-                            run->second / base->second);
-            }
-        }
-        std::fflush(stdout);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
 void registerAll()
 {
     const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
@@ -236,13 +196,11 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
     registerAll();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return zb::bench::runWithRatios(argc, argv,
+                                    {
+                                        {"Kit/makeLut", "Baseline/cv::fisheye::initUndistortRectifyMap"},
+                                        {"Kit/makeLut+floatTable", "Baseline/cv::fisheye::initUndistortRectifyMap"},
+                                        {"Kit/LutCache::get+cv::remap", "Baseline/cv::remap"},
+                                    });
 }

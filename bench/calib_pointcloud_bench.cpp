@@ -5,6 +5,7 @@
 // that reprojects and scales pixel by pixel. The summary gives each kit run's time relative to
 // its baseline.
 
+#include "bench/ratio_reporter.h"
 #include "calib/pointcloud.h"
 #include "calib/projection_model.h"
 
@@ -12,9 +13,7 @@
 #include <opencv2/core.hpp>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -161,46 +160,6 @@ void BM_PlainReprojectLoop(benchmark::State& state)
     perPixel(state);
 }
 
-// Which baseline each run is measured against.
-const std::map<std::string, std::string> kBaselineOf = {
-    {"Kit/calcPointcloud/keptRays", "Baseline/plainLoop/keptRays"},
-    {"Baseline/bareOpenCv/keptRays", "Baseline/plainLoop/keptRays"},
-    {"Kit/calcPointcloud/freshRays", "Baseline/plainLoop/freshRays"},
-};
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\nTime relative to the baseline (lower is faster):\n");
-        for (const auto& entry : kBaselineOf) {
-            const auto run = m_seconds.find(entry.first);
-            const auto base = m_seconds.find(entry.second);
-            if (run != m_seconds.end() && base != m_seconds.end() && base->second > 0) {
-                std::printf("  %-32s / %-30s %8.3f\n", entry.first.c_str(), entry.second.c_str(),
-                            run->second / base->second);
-            }
-        }
-        std::fflush(stdout);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
 void registerAll()
 {
     const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
@@ -217,13 +176,11 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
     registerAll();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return zb::bench::runWithRatios(argc, argv,
+                                    {
+                                        {"Kit/calcPointcloud/keptRays", "Baseline/plainLoop/keptRays"},
+                                        {"Baseline/bareOpenCv/keptRays", "Baseline/plainLoop/keptRays"},
+                                        {"Kit/calcPointcloud/freshRays", "Baseline/plainLoop/freshRays"},
+                                    });
 }

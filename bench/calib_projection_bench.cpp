@@ -4,14 +4,13 @@
 // fisheye polynomial. Each run reports its time per pixel; the summary at the end gives each
 // model's ratio to the baseline.
 
+#include "bench/ratio_reporter.h"
 #include "calib/projection_model.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -112,43 +111,8 @@ void BM_FisheyeUndistortPoints(benchmark::State& state)
     perPixel(state);
 }
 
-// Console output plus a closing table of each model's time relative to the baseline.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // Plain columns: the output is mostly read from logs, where colour codes are noise.
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto base = m_seconds.find(kBaselineName);
-        if (base == m_seconds.end() || base->second <= 0) {
-            return;
-        }
-        std::printf("\nTime relative to %s (lower is faster):\n", kBaselineName.c_str());
-        for (const auto& entry : m_seconds) {
-            if (entry.first != kBaselineName) {
-                std::printf("  %-48s %8.3f\n", entry.first.c_str(), entry.second / base->second);
-            }
-        }
-        std::fflush(stdout);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
-void registerAll()
+// Registers every run and returns each model run paired with the baseline.
+zb::bench::RatioPairs registerAll()
 {
     const struct {
         const char* name;
@@ -161,27 +125,21 @@ void registerAll()
         {"Perspective", ProjectionModelType::Perspective},
         {"Equirectangular", ProjectionModelType::Equirectangular},
     };
+    zb::bench::RatioPairs pairs;
     for (const auto& m : models) {
-        benchmark::RegisterBenchmark((std::string("Reproject/") + m.name).c_str(), BM_Reproject, m.type)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        const std::string name = std::string("Reproject/") + m.name;
+        benchmark::RegisterBenchmark(name.c_str(), BM_Reproject, m.type)->Unit(benchmark::kMillisecond)->UseRealTime();
+        pairs.emplace_back(name, kBaselineName);
     }
     benchmark::RegisterBenchmark(kBaselineName.c_str(), BM_FisheyeUndistortPoints)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    return pairs;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    registerAll();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return zb::bench::runWithRatios(argc, argv, registerAll());
 }

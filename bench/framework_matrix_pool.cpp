@@ -5,14 +5,13 @@
 // The matrix zero-fills its values, so its baseline value-initialises its array too; the
 // allocation-only pair shows what the pool itself saves.
 
+#include "bench/ratio_reporter.h"
 #include "framework/matrix.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstddef>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -96,48 +95,14 @@ void newDeleteBytes(benchmark::State& state)
 }
 
 struct Pair {
-    std::string name;
     std::string pooled;
     std::string plain;
 };
 
 const std::vector<Pair> kPairs = {
-    {"colour frame uint8 x3", "colour/pooled Matrix", "colour/new[]() delete[]"},
-    {"distance frame uint16", "distance/pooled Matrix", "distance/new[]() delete[]"},
-    {"allocation only, colour bytes", "bytes/pool allocate release", "bytes/operator new delete"},
-};
-
-// Keeps each run's time per iteration so that the pairs' ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        std::printf("\nratio = pooled time / plain time (below 1: the pool is faster)\n");
-        for (const Pair& pair : kPairs) {
-            const auto pooled = m_seconds.find(pair.pooled);
-            const auto plain = m_seconds.find(pair.plain);
-            if (pooled == m_seconds.end() || plain == m_seconds.end() || plain->second <= 0) {
-                continue;
-            }
-            std::printf("%-32s ratio %.3f\n", pair.name.c_str(), pooled->second / plain->second);
-        }
-        std::fflush(stdout);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
+    {"colour/pooled Matrix", "colour/new[]() delete[]"},           // colour frame uint8 x3
+    {"distance/pooled Matrix", "distance/new[]() delete[]"},       // distance frame uint16
+    {"bytes/pool allocate release", "bytes/operator new delete"},  // allocation only, colour bytes
 };
 
 }  // namespace
@@ -151,13 +116,9 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark(kPairs[2].pooled.c_str(), poolAllocateRelease);
     benchmark::RegisterBenchmark(kPairs[2].plain.c_str(), newDeleteBytes);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
+    zb::bench::RatioPairs pairs;
+    for (const Pair& pair : kPairs) {
+        pairs.emplace_back(pair.pooled, pair.plain);
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return zb::bench::runWithRatios(argc, argv, pairs);
 }

@@ -5,6 +5,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/ratio_reporter.h"
 #include "framework/input.h"
 #include "framework/node.h"
 #include "imgproc/color_map.h"
@@ -60,20 +61,5 @@ BENCHMARK(BM_BareOpenCv)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    std::vector<double> times;
-    struct Collect : benchmark::ConsoleReporter {
-        explicit Collect(std::vector<double>& t) : times(t) {}
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            for (const auto& run : runs)
-                times.push_back(run.GetAdjustedRealTime());
-            ConsoleReporter::ReportRuns(runs);
-        }
-        std::vector<double>& times;
-    } reporter(times);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (times.size() == 2)
-        std::printf("node / bare OpenCV: %.3f\n", times[0] / times[1]);
-    benchmark::Shutdown();
+    return zb::bench::runWithRatios(argc, argv, {{"BM_ColorMapNode", "BM_BareOpenCv"}});
 }

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -14,6 +13,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/ratio_reporter.h"
 #include "framework/input.h"
 #include "framework/node.h"
 #include "io/img_seq.h"
@@ -102,26 +102,14 @@ BENCHMARK(BM_BareImreadCvtColor)->Arg(1)->ArgName("png")->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    std::vector<double> times;
-    struct Collect : benchmark::ConsoleReporter {
-        explicit Collect(std::vector<double>& t) : times(t) {}
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            for (const auto& run : runs)
-                times.push_back(run.GetAdjustedRealTime());
-            ConsoleReporter::ReportRuns(runs);
-        }
-        std::vector<double>& times;
-    } reporter(times);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (times.size() == 4) {
-        std::printf("node / bare imread+cvtColor, bmp: %.3f\n", times[0] / times[1]);
-        std::printf("node / bare imread+cvtColor, png: %.3f\n", times[2] / times[3]);
-    }
+    const int result = zb::bench::runWithRatios(argc, argv,
+                                                {
+                                                    {"BM_LoaderNode/bmp:0", "BM_BareImreadCvtColor/bmp:0"},
+                                                    {"BM_LoaderNode/png:1", "BM_BareImreadCvtColor/png:1"},
+                                                });
     for (int format = 0; format < 2; ++format) {
         std::error_code error;
         std::filesystem::remove_all(directory(format), error);
     }
-    benchmark::Shutdown();
+    return result;
 }

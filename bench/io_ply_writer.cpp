@@ -12,6 +12,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "bench/ratio_reporter.h"
 #include "framework/node.h"
 #include "io/pcl_writer.h"
 
@@ -138,24 +139,12 @@ BENCHMARK(BM_PlainOfstream)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    std::vector<double> times;
-    struct Collect : benchmark::ConsoleReporter {
-        explicit Collect(std::vector<double>& t) : times(t) {}
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            for (const auto& run : runs)
-                times.push_back(run.GetAdjustedRealTime());
-            ConsoleReporter::ReportRuns(runs);
-        }
-        std::vector<double>& times;
-    } reporter(times);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (times.size() == 3) {
-        std::printf("node / plain fprintf: %.3f\n", times[0] / times[1]);
-        std::printf("node / plain ofstream: %.3f\n", times[0] / times[2]);
-    }
+    const int result = zb::bench::runWithRatios(argc, argv,
+                                                {
+                                                    {"BM_PointCloudWriterNode", "BM_PlainFprintf"},
+                                                    {"BM_PointCloudWriterNode", "BM_PlainOfstream"},
+                                                });
     std::error_code error;
     std::filesystem::remove_all(directory(), error);
-    benchmark::Shutdown();
+    return result;
 }

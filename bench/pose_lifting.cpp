@@ -5,13 +5,12 @@
 // generic radial model shows it with a root-finding reprojection, the equiangular one without.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
+#include "bench/ratio_reporter.h"
 #include "calib/camera.h"
 #include "calib/projection_model.h"
 #include "framework/input.h"
@@ -119,27 +118,10 @@ BENCHMARK(BM_DirectReading)->Arg(kEquiangular)->Arg(kGenericRadial)->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    std::map<std::string, double> times;
-    struct Collect : benchmark::ConsoleReporter {
-        explicit Collect(std::map<std::string, double>& t) : times(t) {}
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            for (const auto& run : runs)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            ConsoleReporter::ReportRuns(runs);
-        }
-        std::map<std::string, double>& times;
-    } reporter(times);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [model, arg] : {std::pair<const char*, int>{"equiangular", kEquiangular},
-                                     std::pair<const char*, int>{"generic radial", kGenericRadial}}) {
-        const std::string suffix = "/" + std::to_string(arg);
-        const auto node = times.find("BM_Pose3dFromDist" + suffix);
-        const auto direct = times.find("BM_DirectReading" + suffix);
-        if (node != times.end() && direct != times.end()) {
-            std::printf("%s: lifting node / direct reading: %.3f\n", model, node->second / direct->second);
-        }
+    zb::bench::RatioPairs pairs;
+    for (const int model : {kEquiangular, kGenericRadial}) {
+        const std::string suffix = "/" + std::to_string(model);
+        pairs.emplace_back("BM_Pose3dFromDist" + suffix, "BM_DirectReading" + suffix);
     }
-    benchmark::Shutdown();
+    return zb::bench::runWithRatios(argc, argv, pairs);
 }

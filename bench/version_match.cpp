@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "version/version.h"
 
 namespace {
@@ -96,4 +97,15 @@ BENCHMARK(BM_VersionParseHugeText)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The kit beside the standard matcher on every text both of them run.
+    zb::bench::RatioPairs pairs;
+    for (int family = 0; family < 3; ++family) {
+        for (int digits : {12, 18}) {
+            const std::string args = "/" + std::to_string(family) + "/" + std::to_string(digits);
+            pairs.emplace_back("BM_VersionParse" + args, "BM_StdRegexMatch" + args);
+        }
+    }
+    return zb::bench::runWithRatios(argc, argv, pairs);
+}
