@@ -25,6 +25,7 @@ TEST(ImgSeqWriterThreadsTest, SendersAndSettingsOnThreeThreads)
     zb::io::testing::TempDir dir;
     zb::Node<ImgSeqWriter> node;
     node.body().setDirectory(dir.path());
+    node.body().setPrefix("a_");  // before any image, which would otherwise go out without a prefix
     constexpr int kPerSender = 60;
     auto sender = [&](int first) {
         for (int i = 0; i < kPerSender; ++i) {
