@@ -17,6 +17,10 @@ function(zb_add_gtest name)
     list(APPEND labels gui)
   endif()
   if(labels)
+    # gtest_discover_tests cannot carry a list through PROPERTIES (its items become keys), so
+    # several labels are joined into one: ctest -L takes a pattern, and "threads_gui" is found by
+    # -L threads and by -L gui alike.
+    list(JOIN labels "_" labels)
     list(APPEND props LABELS "${labels}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props} TIMEOUT 300)

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QWindow>
+#include <QQuickWindow>
 #include <QtQml>
 
 #include "ui/image_display.h"
@@ -75,6 +76,14 @@ QtWindow* QtApplication::createWindow(std::string url)
 void QtApplication::run()
 {
     app->exec();
+    // A window's render thread may still be working on the last frame the loop asked for (Qt 3D
+    // scenes in particular go on building their entities there). A grab is a round trip to that
+    // thread, so once it returns the thread is idle, and the host may end the process at once.
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (quick != nullptr && quick->isExposed())
+            quick->grabWindow();
+    }
     static const bool exitHandlerRegistered = (std::atexit([] { instance().closeWindows(); }) == 0);
     (void)exitHandlerRegistered;
 }

@@ -194,6 +194,8 @@ TEST_F(View3dTest, StreamsAddAndRemoveTheirInputs)
     EXPECT_TRUE(node->inputs().empty());
 }
 
+// ctest runs each test in a process of its own, which here ends right after the loop with the
+// skeletons still shown: the process must also exit cleanly.
 TEST_F(View3dTest, PosesAloneArePassedOnAtOnce)
 {
     view().setPosesEnabled(true);
@@ -206,11 +208,6 @@ TEST_F(View3dTest, PosesAloneArePassedOnAtOnce)
     for (QObject* o : sceneRoot(window)->findChildren<QObject*>())
         skeletons += o->metaObject()->indexOfProperty("smalltoe_r") >= 0;
     EXPECT_EQ(skeletons, 2);
-    // Deleting a 3-D window at exit while it shows skeletons crashes inside Qt 3D; not solved yet.
-    std::thread clearer([&] { send("poses", Poses{}); });
-    clearer.join();
-    settle();
-    EXPECT_EQ(poseModel->rowCount(), 0);
 }
 
 TEST_F(View3dTest, UpdatesOnlyWhenEveryEnabledStreamHoldsAMessage)
