@@ -15,7 +15,7 @@
 #include "calib/export.h"
 #include "calib/generic_asymmetric_projection.h"
 #include "calib/generic_radial_symmetric_projection.h"
-#include "calib/perspective_projection.h"
+#include "calib/pinhole_projection.h"
 #include "calib/projection_model_type.h"
 #include "framework/point.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 // Perspective (pinhole) projection (type 4, "c_perspective"): (u, v) = (X/Z, Y/Z).
+// The class is PerspectiveProjection; the file takes the model's other name, pinhole.
 //
 // Frame: camera frame, optical axis +Z, image u along +X, v along +Y.
 // Units: normalised image coordinates (the tangent of the angle from the axis along u and v).

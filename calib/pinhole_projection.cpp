@@ -1,4 +1,4 @@
-#include "calib/perspective_projection.h"
+#include "calib/pinhole_projection.h"
 
 #include "calib/projection_conversions.h"
 
