@@ -162,8 +162,8 @@ Leaf leaf(const std::string& line)
 }
 
 // The rotation vector goes to a matrix and back through the framework's conversion, which is not
-// the identity in the last digits (0.1 comes back 0.10000000000000055), and the centre through the
-// inverse rotation: those two values of the camera example can only match within rounding.
+// the identity in the last digit (0.1 comes back 0.10000000000000002), and the centre through the
+// inverse rotation: those values of the camera example can only match within rounding.
 TEST_F(CalibrationFile, ExampleCameraFileIsWrittenExceptForRotationRounding)
 {
     exampleCamera().saveToFile(path("camera.xml"));
@@ -176,7 +176,8 @@ TEST_F(CalibrationFile, ExampleCameraFileIsWrittenExceptForRotationRounding)
         }
         const Leaf a = leaf(written[n]);
         const Leaf b = leaf(expected[n]);
-        EXPECT_TRUE(a.name == "cx" || a.name == "ry") << written[n] << " instead of " << expected[n];
+        EXPECT_TRUE(a.name == "cx" || a.name == "cy" || a.name == "cz" || a.name == "ry")
+            << written[n] << " instead of " << expected[n];
         EXPECT_EQ(a.name, b.name);
         EXPECT_NEAR(std::stod(a.text), std::stod(b.text), 1e-13) << a.name;
     }
@@ -241,17 +242,26 @@ TEST_F(CalibrationFile, IntrinsicOfEveryModelReadsBackEqual)
     }
 }
 
+// Small rotations and rotations near a half turn included: neither may be rounded away on the
+// way through the rotation vector, nor move a translation whose centre is 2 m away.
 TEST_F(CalibrationFile, ExtrinsicReadsBackWithinRounding)
 {
-    Extrinsic saved;
-    saved.setRodrigues(V3{0.3, -0.2, 1.1});
-    saved.setC(V3{12.5, -7.25, 1000.125});
-    saved.saveToFile(path("extrinsic.xml"));
-    const Extrinsic read = Extrinsic::readFromFile(path("extrinsic.xml"));
-    const auto a = read.H();
-    const auto b = saved.H();
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        EXPECT_NEAR(a[k], b[k], 1e-9) << "entry " << k;
+    const V3 rotations[] = {V3{0.3, -0.2, 1.1}, V3{0, 5e-6, 0}, V3{1e-12, -2e-12, 0}, V3{kPi - 1e-6, 0, 0},
+                            V3{0, 0, kPi}};
+    for (const V3& rotation : rotations) {
+        SCOPED_TRACE(::testing::Message()
+                     << "rotation (" << rotation[0] << ", " << rotation[1] << ", " << rotation[2] << ")");
+        Extrinsic saved;
+        saved.setRodrigues(rotation);
+        saved.setC(V3{12.5, -7.25, 2000.125});
+        saved.saveToFile(path("extrinsic.xml"));
+        const Extrinsic read = Extrinsic::readFromFile(path("extrinsic.xml"));
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_NEAR(read.rotMat()(i, j), saved.rotMat()(i, j), 1e-15) << "R(" << i << ", " << j << ")";
+            }
+            EXPECT_NEAR(read.t()[i], saved.t()[i], 1e-11) << "t" << i;
+        }
     }
 }
 
