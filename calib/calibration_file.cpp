@@ -15,8 +15,9 @@
 //       <cx> <cy> <cz>   camera centre      required
 //       <rx> <ry> <rz>   rotation vector    required, never scaled
 //
-// Reals are written with 17 significant digits, so every double reads back identically; counts
-// are unsigned decimals, and a minus sign makes one unreadable rather than wrapping it round. An
+// Reals are written with 17 significant digits, so every double reads back identically; values
+// that are not finite are written nan, -nan, inf or -inf and read back as such. Counts are
+// unsigned decimals, and a minus sign makes one unreadable rather than wrapping it round. An
 // optional element that is missing or unreadable falls back to its default without a report; a
 // required one that is missing throws ptree_bad_path, one that is not a single number throws
 // ptree_bad_data. Elements are found by name, so order and unknown elements do not matter.
@@ -32,11 +33,14 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <locale>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include <boost/optional.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -66,6 +70,17 @@ pt::stream_translator<char, std::char_traits<char>, std::allocator<char>, T> cla
     return pt::stream_translator<char, std::char_traits<char>, std::allocator<char>, T>(std::locale::classic());
 }
 
+// The text without the white space that the stream skips before a number and allows after it.
+std::string trimmed(const std::string& text)
+{
+    const char* const space = " \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
 // Counts as the classic locale reads them, except that a minus sign makes the text unreadable:
 // the stream would otherwise wrap "-1" round to 2^64 - 1 and hand that on as an image size or a
 // number of coefficients.
@@ -75,8 +90,8 @@ struct CountTranslator {
 
     boost::optional<Count> get_value(const std::string& text) const
     {
-        const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
-        if (first != std::string::npos && text[first] == '-') {
+        const std::string number = trimmed(text);
+        if (!number.empty() && number[0] == '-') {
             return boost::none;
         }
         return classic<Count>().get_value(text);
@@ -84,11 +99,45 @@ struct CountTranslator {
     boost::optional<std::string> put_value(Count value) const { return classic<Count>().put_value(value); }
 };
 
+// Reals as the classic locale writes and reads them, plus the texts it writes for the values that
+// are not finite, which its own reading refuses: without them a saved infinite focal length could
+// not be read back, and a NaN or infinite optional value came back as its default.
+struct RealTranslator {
+    using internal_type = std::string;
+    using external_type = double;
+
+    boost::optional<double> get_value(const std::string& text) const
+    {
+        if (const boost::optional<double> value = classic<double>().get_value(text)) {
+            return value;
+        }
+        const std::string word = trimmed(text);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        if (word == "nan") {
+            return nan;
+        }
+        if (word == "-nan") {
+            return std::copysign(nan, -1.0);
+        }
+        if (word == "inf") {
+            return inf;
+        }
+        if (word == "-inf") {
+            return -inf;
+        }
+        return boost::none;
+    }
+    boost::optional<std::string> put_value(double value) const { return classic<double>().put_value(value); }
+};
+
 template <typename T>
 auto translator()
 {
     if constexpr (std::is_same_v<T, Count>) {
         return CountTranslator();
+    } else if constexpr (std::is_same_v<T, double>) {
+        return RealTranslator();
     } else {
         return classic<T>();
     }
@@ -120,16 +169,22 @@ std::string indexed(char letter, std::size_t index)
 
 // --- reading -------------------------------------------------------------------------------------
 
+// The coefficients are gathered before the model is sized: the count is the file's word, and one
+// far beyond the coefficients present must fail at the first missing one, not allocate for itself.
 bool readFromTree(GenericRadialSymmetricProjection& model, const pt::ptree& tree)
 {
     const Count n = optional<Count>(tree, "no_k", 5);
-    model.setNumParamsK(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const boost::optional<double> k = tree.get_optional<double>(indexed('k', i), classic<double>());
+    std::vector<double> coefficients;
+    for (Count i = 0; i < n; ++i) {
+        const boost::optional<double> k = tree.get_optional<double>(indexed('k', i), translator<double>());
         if (!k) {
             return false;
         }
-        model.setK(i, *k);
+        coefficients.push_back(*k);
+    }
+    model.setNumParamsK(coefficients.size());
+    for (std::size_t i = 0; i < coefficients.size(); ++i) {
+        model.setK(i, coefficients[i]);
     }
     return true;
 }

@@ -152,8 +152,9 @@ EstimatePlane::PlaneTransform planeTransform(const std::array<double, 4>& plane)
             r = cv::Matx33d(1, 0, 0, 0, -1, 0, 0, 0, -1);
         }
     } else {
-        // Rounding may push |m.z| a hair past 1, where acos has no value.
-        const double angle = std::acos(std::max(-1.0, std::min(1.0, m.z)));
+        // From both the axis length (sin) and m.z (cos): near the optical axis m.z rounds to ±1,
+        // and its arc cosine alone would lose the tilt.
+        const double angle = std::atan2(axisLength, m.z);
         const cv::Vec3d rotationVector(ax / axisLength * angle, ay / axisLength * angle, 0.0);
         cv::Mat rotation;
         cv::Rodrigues(rotationVector, rotation);

@@ -5,11 +5,13 @@
 #include <boost/property_tree/xml_parser.hpp>
 #include <boost/variant/get.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -162,8 +164,8 @@ Leaf leaf(const std::string& line)
 }
 
 // The rotation vector goes to a matrix and back through the framework's conversion, which is not
-// the identity in the last digits (0.1 comes back 0.10000000000000055), and the centre through the
-// inverse rotation: those two values of the camera example can only match within rounding.
+// the identity in the last digit (0.1 comes back 0.10000000000000002), and the centre through the
+// inverse rotation: those values of the camera example can only match within rounding.
 TEST_F(CalibrationFile, ExampleCameraFileIsWrittenExceptForRotationRounding)
 {
     exampleCamera().saveToFile(path("camera.xml"));
@@ -176,7 +178,8 @@ TEST_F(CalibrationFile, ExampleCameraFileIsWrittenExceptForRotationRounding)
         }
         const Leaf a = leaf(written[n]);
         const Leaf b = leaf(expected[n]);
-        EXPECT_TRUE(a.name == "cx" || a.name == "ry") << written[n] << " instead of " << expected[n];
+        EXPECT_TRUE(a.name == "cx" || a.name == "cy" || a.name == "cz" || a.name == "ry")
+            << written[n] << " instead of " << expected[n];
         EXPECT_EQ(a.name, b.name);
         EXPECT_NEAR(std::stod(a.text), std::stod(b.text), 1e-13) << a.name;
     }
@@ -241,17 +244,98 @@ TEST_F(CalibrationFile, IntrinsicOfEveryModelReadsBackEqual)
     }
 }
 
+// Small rotations and rotations near a half turn included: neither may be rounded away on the
+// way through the rotation vector, nor move a translation whose centre is 2 m away.
 TEST_F(CalibrationFile, ExtrinsicReadsBackWithinRounding)
 {
-    Extrinsic saved;
-    saved.setRodrigues(V3{0.3, -0.2, 1.1});
-    saved.setC(V3{12.5, -7.25, 1000.125});
-    saved.saveToFile(path("extrinsic.xml"));
-    const Extrinsic read = Extrinsic::readFromFile(path("extrinsic.xml"));
-    const auto a = read.H();
-    const auto b = saved.H();
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        EXPECT_NEAR(a[k], b[k], 1e-9) << "entry " << k;
+    const V3 rotations[] = {V3{0.3, -0.2, 1.1}, V3{0, 5e-6, 0}, V3{1e-12, -2e-12, 0}, V3{kPi - 1e-6, 0, 0},
+                            V3{0, 0, kPi}};
+    for (const V3& rotation : rotations) {
+        SCOPED_TRACE(::testing::Message()
+                     << "rotation (" << rotation[0] << ", " << rotation[1] << ", " << rotation[2] << ")");
+        Extrinsic saved;
+        saved.setRodrigues(rotation);
+        saved.setC(V3{12.5, -7.25, 2000.125});
+        saved.saveToFile(path("extrinsic.xml"));
+        const Extrinsic read = Extrinsic::readFromFile(path("extrinsic.xml"));
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_NEAR(read.rotMat()(i, j), saved.rotMat()(i, j), 1e-15) << "R(" << i << ", " << j << ")";
+            }
+            EXPECT_NEAR(read.t()[i], saved.t()[i], 1e-11) << "t" << i;
+        }
+    }
+}
+
+// The same double, NaN for NaN, down to the sign (so -0 and -NaN too).
+::testing::AssertionResult same(double read, double saved)
+{
+    const bool equal = std::isnan(saved) ? std::isnan(read) : read == saved;
+    if (equal && std::signbit(read) == std::signbit(saved)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << read << " instead of " << saved;
+}
+
+// Values that are not finite are written as the stream writes them, and read back as themselves;
+// an optional one does not fall back to its default.
+TEST_F(CalibrationFile, NonFiniteValuesReadBackAsSaved)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    // No field of view at all: both focal lengths are infinite.
+    Intrinsic equiangular(ProjectionModelType::Equiangular, 1024, 1024, 0.0, 0.0);
+    ASSERT_EQ(equiangular.fx(), inf);
+    equiangular.setCx(std::copysign(nan, -1.0));
+    equiangular.setCy(-inf);
+    equiangular.setSkew(nan);
+    equiangular.setThetaMax(inf);
+    boost::get<EquiangularProjection>(equiangular.projectionModel().variant()).setK(nan);
+
+    Intrinsic asymmetric(ProjectionModelType::GenericAsymmetric);
+    auto& model = boost::get<GenericAsymmetricProjection>(asymmetric.projectionModel().variant());
+    GenericRadialSymmetricProjection radSym;
+    radSym.setK(1, -inf);
+    radSym.setK(4, nan);
+    model.setRadSymProjection(radSym);
+    model.setI(0, nan);
+    model.setM(3, inf);
+
+    equiangular.saveToFile(path("equiangular.xml"));
+    const std::vector<std::string> written = lines(readText(path("equiangular.xml")));
+    for (const char* line : {"    <fc1>inf</fc1>", "    <cc1>-nan</cc1>", "    <cc2>-inf</cc2>", "    <skew>nan</skew>",
+                             "    <theta_max_d>inf</theta_max_d>", "    <k1>nan</k1>"}) {
+        EXPECT_NE(std::find(written.begin(), written.end(), line), written.end()) << line;
+    }
+    const Intrinsic e = Intrinsic::readFromFile(path("equiangular.xml"));
+    EXPECT_TRUE(same(e.fx(), inf));
+    EXPECT_TRUE(same(e.fy(), inf));
+    EXPECT_TRUE(same(e.cx(), equiangular.cx()));
+    EXPECT_TRUE(same(e.cy(), -inf));
+    EXPECT_TRUE(same(e.skew(), nan));
+    EXPECT_TRUE(same(e.thetaMax(), inf));
+    EXPECT_TRUE(same(boost::get<EquiangularProjection>(e.projectionModel().variant()).k(), nan));
+
+    asymmetric.saveToFile(path("asymmetric.xml"));
+    const Intrinsic a = Intrinsic::readFromFile(path("asymmetric.xml"));
+    const auto& readModel = boost::get<GenericAsymmetricProjection>(a.projectionModel().variant());
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_TRUE(same(readModel.radSymProjection().k(i), radSym.k(i))) << "k" << i + 1;
+    }
+    EXPECT_TRUE(same(readModel.i(0), nan));
+    EXPECT_TRUE(same(readModel.m(3), inf));
+
+    // An extrinsic stores the centre it computes, here NaN throughout, and reads it back as such
+    // rather than failing.
+    Extrinsic extrinsic;
+    extrinsic.setRodrigues(V3{0.1, 0.2, 0.3});
+    extrinsic.setT(V3{1, nan, 3});
+    extrinsic.saveToFile(path("extrinsic.xml"));
+    const Extrinsic x = Extrinsic::readFromFile(path("extrinsic.xml"));
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_TRUE(std::isnan(x.c()[k])) << "c" << k;
+        EXPECT_NEAR(x.rodrigues()[k], extrinsic.rodrigues()[k], 1e-16) << "r" << k;
     }
 }
 
@@ -350,6 +434,15 @@ TEST_F(CalibrationFile, IntrinsicReadingRules)
              EXPECT_EQ(radSym(in).k(0), 0.5);
              EXPECT_EQ(radSym(in).k(1), -0.25);
          }},
+        {"non-finite values among white space",
+         intrinsicFile(model("c_equiangular_r_sym"),
+                       kSize + "<fc1> inf\n</fc1><fc2>\t-inf </fc2>" + kCentre + "<skew>\n-nan</skew><k1> nan </k1>"),
+         [](const Intrinsic& in) {
+             EXPECT_EQ(in.fx(), std::numeric_limits<double>::infinity());
+             EXPECT_EQ(in.fy(), -std::numeric_limits<double>::infinity());
+             EXPECT_TRUE(std::isnan(in.skew()));
+             EXPECT_TRUE(std::isnan(boost::get<EquiangularProjection>(in.projectionModel().variant()).k()));
+         }},
         {"no_k 0", intrinsicFile(model("c_generic_r_sym"), kCommon + "<no_k>0</no_k>"),
          [](const Intrinsic& in) { EXPECT_EQ(radSym(in).numParamsK(), 0u); }},
         {"negative no_k means five", intrinsicFile(model("c_generic_r_sym"), kCommon + "<no_k>-1</no_k>" + kK5),
@@ -426,6 +519,18 @@ TEST_F(CalibrationFile, IntrinsicReadingFailures)
          intrinsicFile(model("c_generic_r_sym"), kCommon + "<k1>1</k1><k2>0</k2><k3>0</k3><k4>0</k4>"),
          Failure::ParseError, ""},
         {"unreadable k", intrinsicFile(model("c_generic_r_sym"), kCommon + "<no_k>1</no_k><k1>x</k1>"),
+         Failure::ParseError, ""},
+        // Counts far beyond the coefficients present fail at the first missing one, before
+        // anything is sized by them.
+        {"no_k of half a billion",
+         intrinsicFile(model("c_generic_r_sym"), kCommon + "<no_k>500000000</no_k><k1>1</k1><k2>0</k2>"),
+         Failure::ParseError, ""},
+        {"no_k beyond what a vector holds",
+         intrinsicFile(model("c_generic_r_sym"), kCommon + "<no_k>1152921504606846976</no_k><k1>1</k1>"),
+         Failure::ParseError, ""},
+        {"asymmetric no_k of 2^64 - 1",
+         intrinsicFile(model("c_generic_a_sym"),
+                       kCommon + "<no_k>18446744073709551615</no_k>" + kK5 + kAsym + "<m4>0</m4>"),
          Failure::ParseError, ""},
         {"asymmetric k missing",
          intrinsicFile(model("c_generic_a_sym"), kCommon + "<no_k>2</no_k><k1>1</k1>" + kAsym + "<m4>0</m4>"),

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/calib3d.hpp>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -193,6 +195,76 @@ TEST(EstimatePlane, MostInliersWinOverAnyPlaneThroughTheOddPoint)
     ASSERT_EQ(rig.transforms.size(), 1u);
     const Transform expected{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 2000, 0, 0, 0, 1};
     EXPECT_EQ(rig.transforms[0]->m_data, expected);
+}
+
+// A cloud of three points, so that the fit has one plane to choose, and the plane points on them.
+Cloud threePoints(const Point3d<float>& a, const Point3d<float>& b, const Point3d<float>& c)
+{
+    Cloud cloud(1, 3);
+    cloud(0, 0) = a;
+    cloud(0, 1) = b;
+    cloud(0, 2) = c;
+    return cloud;
+}
+const Points kOnThePoints{{0.1f, 0.5f}, {0.5f, 0.5f}, {0.9f, 0.5f}};
+
+// Planes tilted by 1.2e-8 rad, the step of a float at 2 m over 10 m: the normal's z rounds to ±1,
+// the tilt lives in its y alone, and the transform must still turn +Z onto it.
+TEST(EstimatePlane, TransformStaysAccurateNearTheOpticalAxis)
+{
+    const float z = 2000.0f;
+    const float above = std::nextafter(z, 3000.0f);
+    const struct Case {
+        const char* name;
+        Cloud cloud;
+    } cases[] = {
+        {"facing the camera", threePoints({0, 0, z}, {10000, 0, z}, {0, 10000, above})},
+        {"behind the camera", threePoints({0, 0, -z}, {10000, 0, -z}, {0, 10000, -above})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.sendCloud(c.cloud);
+        rig.sendPoints(kOnThePoints);
+        ASSERT_EQ(rig.transforms.size(), 1u);
+        const Params p = rig.params[0]->m_data;
+        ASSERT_GT(std::fabs(p[1]), 1e-8) << "the tilt is in the normal";
+        expectTransformOf(rig.transforms[0]->m_data, p, 1e-15);
+    }
+}
+
+// Away from the axis the rotation is the one about (0, 0, 1) × n by the arc cosine of n's z, to the
+// rounding of that arc cosine, which grows as 1 / sin of the tilt.
+TEST(EstimatePlane, TransformAwayFromTheAxisTurnsByTheArcCosineOfTheNormal)
+{
+    const struct Case {
+        double a;
+        double b;
+        double z0;
+    } cases[] = {{0.001, 0.0, 1500.0}, {0.3, -0.2, 1500.0}, {0.0, 2.0, 1000.0}, {-5.0, 3.0, -800.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "slopes " << c.a << ", " << c.b);
+        Rig rig;
+        rig.sendCloud(inclinedCloud(6, 6, c.a, c.b, c.z0));
+        rig.sendPoints(spread(6, 6, 1));
+        ASSERT_EQ(rig.transforms.size(), 1u);
+        const Params p = rig.params[0]->m_data;
+        const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        const double mx = p[0] / length;
+        const double my = p[1] / length;
+        const double axisLength = std::sqrt(mx * mx + my * my);
+        const double angle = std::acos(p[2] / length);
+        cv::Matx33d expected;
+        cv::Rodrigues(cv::Vec3d(-my / axisLength * angle, mx / axisLength * angle, 0.0), expected);
+        const double tolerance = 1e-15 / axisLength;
+        const Transform& h = rig.transforms[0]->m_data;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_NEAR(h(i, j), expected(i, j), tolerance) << "R(" << i << ", " << j << ")";
+            }
+            EXPECT_NEAR(h(i, 3), p[3] * expected(i, 2), std::fabs(p[3]) * tolerance) << "t" << i;
+        }
+    }
 }
 
 TEST(EstimatePlane, HeldMessagesAndWhatTriggersAFit)
