@@ -1,6 +1,7 @@
 # The proof that an install works for a host: install the build into a fresh prefix, move the
 # prefix elsewhere, then build and run the host project examples/consumer against it with
-# find_package alone, and a host of the plain libraries with pkg-config's flags alone.
+# find_package alone, compile every installed header, and build and run a host of the plain
+# libraries with pkg-config's flags alone.
 #   cmake -DBUILD_DIR=<kit build> -DSOURCE_DIR=<kit source> -DWORK_DIR=<scratch> -P consumer_test.cmake
 foreach(var BUILD_DIR SOURCE_DIR WORK_DIR)
   if(NOT ${var})
@@ -63,6 +64,26 @@ if(NOT found STREQUAL "zembrix_DIR:PATH=${prefix}/lib/cmake/zembrix")
 endif()
 run(${consumer}/consumer)
 message(STATUS "${run_output}")
+
+# The installed headers compile from the install: none needs a header that was left behind.
+set(headers_project ${WORK_DIR}/headers)
+file(GLOB_RECURSE headers RELATIVE ${prefix}/include/zembrix ${prefix}/include/zembrix/*.h)
+set(includes "")
+foreach(header IN LISTS headers)
+  string(APPEND includes "#include \"${header}\"\n")
+endforeach()
+file(WRITE ${headers_project}/headers.cpp "${includes}")
+file(WRITE ${headers_project}/CMakeLists.txt "cmake_minimum_required(VERSION 3.16)
+project(zembrix_headers LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 17)
+find_package(zembrix REQUIRED)
+add_library(headers OBJECT headers.cpp)
+target_link_libraries(headers PRIVATE zembrix::calib zembrix::io zembrix::imgproc zembrix::ui zembrix::pose
+                      zembrix::transport zembrix::version)
+")
+run(${CMAKE_COMMAND} -S ${headers_project} -B ${headers_project}/build -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+run(${CMAKE_COMMAND} --build ${headers_project}/build)
 
 # The plain libraries through pkg-config.
 find_program(PKG_CONFIG pkg-config REQUIRED)
