@@ -35,3 +35,49 @@ function(zb_add_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
+
+# zb_install(<target> EXPORT_NAME <name> [PLUGIN] [PRIVATE_HEADERS <files...>])
+# Installs a library of the kit as zembrix::<name> of the CMake package, with the headers of its
+# folder (all but the private ones) under the same folder below the include root. Plug-ins go to
+# the plug-in folder, where zb::pluginDirectory() finds them from the installed zembrix_core.
+function(zb_install target)
+  cmake_parse_arguments(ARG "PLUGIN" "EXPORT_NAME" "PRIVATE_HEADERS" ${ARGN})
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${ARG_EXPORT_NAME})
+  target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${ZB_INSTALL_INCLUDEDIR}>)
+
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    install(TARGETS ${target} EXPORT zembrixTargets)
+  else()
+    if(ARG_PLUGIN)
+      set(library_dir ${ZB_INSTALL_PLUGINDIR})
+      set(runtime_dir ${ZB_INSTALL_PLUGINDIR})
+    else()
+      set(library_dir ${CMAKE_INSTALL_LIBDIR})
+      set(runtime_dir ${CMAKE_INSTALL_BINDIR})
+    endif()
+    # The kit's libraries are found from the folder of the one that needs them.
+    if(APPLE)
+      set(origin @loader_path)
+    else()
+      set(origin $ORIGIN)
+    endif()
+    file(RELATIVE_PATH to_libraries /prefix/${library_dir} /prefix/${CMAKE_INSTALL_LIBDIR})
+    string(REGEX REPLACE "/$" "" to_libraries "${to_libraries}")
+    if(to_libraries)
+      string(PREPEND to_libraries "/")
+    endif()
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "${origin}${to_libraries}")
+    install(TARGETS ${target} EXPORT zembrixTargets
+      LIBRARY DESTINATION ${library_dir}
+      RUNTIME DESTINATION ${runtime_dir}
+      ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
+
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(private IN LISTS ARG_PRIVATE_HEADERS)
+    list(REMOVE_ITEM headers ${CMAKE_CURRENT_SOURCE_DIR}/${private})
+  endforeach()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  install(FILES ${headers} DESTINATION ${ZB_INSTALL_INCLUDEDIR}/${folder})
+endfunction()

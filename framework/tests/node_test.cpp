@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -194,6 +195,17 @@ TEST_F(NodeTest, PluginLoadedByPathRegistersItsNodes)
 
     EXPECT_THROW(zb::loadPlugin(zb::pluginPath(dir, "no_such_library")), std::runtime_error);
     EXPECT_THROW(zb::connect(*echo, "nothing", sink, "in"), std::invalid_argument);
+}
+
+// An installed kit finds its plug-in folder below zembrix_core's (the install test covers that);
+// a build tree has none there and keeps its plug-ins beside zembrix_core.
+TEST_F(NodeTest, PluginFolderOfABuildTreeIsTheCoreLibrarysFolder)
+{
+    const char* dir = std::getenv("ZB_PLUGIN_DIR");
+    ASSERT_NE(dir, nullptr);
+    EXPECT_TRUE(std::filesystem::equivalent(zb::pluginDirectory(), dir)) << zb::pluginDirectory();
+    EXPECT_NO_THROW(zb::loadPlugin(zb::pluginPath("zb_test_plugin")));
+    EXPECT_TRUE(zb::NodeRegistry::defaultRegistry().contains("TestEcho"));
 }
 
 }  // namespace
