@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "framework/input.h"
+#include "framework/print_line.h"
 #include "framework/property.h"
 #include "platform/core/filesystem.h"
 
@@ -91,7 +92,7 @@ void ImgSeqWriter::onImageIn(const std::shared_ptr<Message<Image>>& message)
     const char* ext = extension(m_format);
     // Tested for every image, so a directory removed while recording is made again.
     if (!filesystem::isDirectory(m_directory) && !filesystem::createDirectory(m_directory)) {
-        std::cout << "failed to create record directory " << m_directory << std::endl;
+        printLine(std::cout, "failed to create record directory " + m_directory);
         return;
     }
     const std::string name = m_directory + "/" + m_prefix + std::to_string(message->timestamp()) + ext;
@@ -99,7 +100,7 @@ void ImgSeqWriter::onImageIn(const std::shared_ptr<Message<Image>>& message)
     cv::Mat bgr;
     cv::cvtColor(rgb, bgr, cv::COLOR_BGR2RGB);  // the same swap of the first and third channels
     if (!cv::imwrite(name, bgr, std::vector<int>())) {
-        std::cout << "failed to write record file " << name << std::endl;
+        printLine(std::cout, "failed to write record file " + name);
     }
 }
 

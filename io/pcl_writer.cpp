@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "framework/input.h"
+#include "framework/print_line.h"
 #include "framework/property.h"
 #include "platform/core/filesystem.h"
 
@@ -131,7 +132,7 @@ bool PCLWriter::init()
     }
     if (filesystem::createDirectory(directory))
         return true;
-    std::cout << "failed to create directory " << directory << std::endl;
+    printLine(std::cout, "failed to create directory " + directory);
     return false;
 }
 
@@ -184,7 +185,7 @@ void PCLWriter::process()
 
     std::FILE* file = std::fopen(m_filename.c_str(), "w");
     if (file == nullptr) {
-        std::cout << "failed to write point cloud file " << m_filename << std::endl;
+        printLine(std::cout, "failed to write point cloud file " + m_filename);
         return;
     }
     bool failed = false;
@@ -211,7 +212,7 @@ void PCLWriter::process()
     if (failed) {
         // A truncated file would still announce every vertex in its header.
         std::remove(m_filename.c_str());
-        std::cout << "failed to write point cloud file " << m_filename << std::endl;
+        printLine(std::cout, "failed to write point cloud file " + m_filename);
     }
 }
 
