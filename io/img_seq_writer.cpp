@@ -10,6 +10,7 @@
 #include "framework/input.h"
 #include "framework/print_line.h"
 #include "framework/property.h"
+#include "io/checked_file.h"
 #include "platform/core/filesystem.h"
 
 namespace zb::io {
@@ -99,7 +100,10 @@ void ImgSeqWriter::onImageIn(const std::shared_ptr<Message<Image>>& message)
     const cv::Mat rgb = types::toCvMat(message->m_data);
     cv::Mat bgr;
     cv::cvtColor(rgb, bgr, cv::COLOR_BGR2RGB);  // the same swap of the first and third channels
-    if (!cv::imwrite(name, bgr, std::vector<int>())) {
+    // Encoded in memory and written with every write checked: the image codecs' own file writing
+    // reports success on a full disk and leaves a cut-off or empty file behind.
+    std::vector<uchar> encoded;
+    if (!cv::imencode(ext, bgr, encoded, std::vector<int>()) || !writeFile(name, encoded.data(), encoded.size())) {
         printLine(std::cout, "failed to write record file " + name);
     }
 }

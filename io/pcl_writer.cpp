@@ -2,15 +2,14 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
-#include <system_error>
 
 #include "framework/input.h"
 #include "framework/print_line.h"
 #include "framework/property.h"
+#include "io/checked_file.h"
 #include "platform/core/filesystem.h"
 
 namespace zb::io {
@@ -41,8 +40,7 @@ inline bool within(const types::Point3d<float>& p, float maxDistSq)
 // the only work is the number formatting itself.
 class BlockWriter {
 public:
-    explicit BlockWriter(std::FILE* file) : m_file(file) {}
-    ~BlockWriter() { flush(); }
+    explicit BlockWriter(CheckedFile& file) : m_file(file) {}
 
     void text(const char* s, std::size_t n)
     {
@@ -72,19 +70,16 @@ public:
     }
     void flush()
     {
-        if (m_used != 0 && std::fwrite(m_block, 1, m_used, m_file) != m_used)
-            m_failed = true;
+        m_file.write(m_block, m_used);
         m_used = 0;
     }
-    bool failed() const { return m_failed; }
 
 private:
     // Three floats in %g form ("-1.23457e+38": 12 characters), three bytes, blanks, a line end.
     static constexpr std::size_t kLongestVertex = 3 * 16 + 3 * 4 + 8;
-    std::FILE* m_file;
+    CheckedFile& m_file;
     char m_block[1 << 16];
     std::size_t m_used = 0;
-    bool m_failed = false;
 };
 
 }  // namespace
@@ -183,12 +178,13 @@ void PCLWriter::process()
         (void)image(cloud.rows() - 1, cloud.cols() - 1);
     }
 
-    std::FILE* file = std::fopen(m_filename.c_str(), "w");
-    if (file == nullptr) {
+    // A file cut short would still announce every vertex in its header: one that cannot be
+    // written whole is removed.
+    CheckedFile file(m_filename, CheckedFile::Text);
+    if (!file.isOpen()) {
         printLine(std::cout, "failed to write point cloud file " + m_filename);
         return;
     }
-    bool failed = false;
     {
         BlockWriter out(file);
         out.text(kHeaderStart, sizeof kHeaderStart - 1);
@@ -206,14 +202,9 @@ void PCLWriter::process()
             }
         }
         out.flush();
-        failed = out.failed();
     }
-    failed = std::fclose(file) != 0 || failed;
-    if (failed) {
-        // A truncated file would still announce every vertex in its header.
-        std::remove(m_filename.c_str());
+    if (!file.close())
         printLine(std::cout, "failed to write point cloud file " + m_filename);
-    }
 }
 
 }  // namespace zb::io

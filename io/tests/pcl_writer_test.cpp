@@ -19,12 +19,14 @@
 #include "io/pcl_writer.h"
 #include "io/tests/strided_image.h"
 #include "io/tests/temp_dir.h"
+#include "io/tests/tiny_disk.h"
 #include "testing/stream_capture.h"
 
 namespace {
 
 using zb::io::PCLWriter;
 using zb::io::testing::TempDir;
+using zb::io::testing::TinyDisk;
 using Cloud = PCLWriter::Cloud;
 using Image = PCLWriter::Image;
 using P = zb::types::Point3d<float>;
@@ -306,6 +308,30 @@ TEST(PCLWriterTest, AFileThatCannotBeWrittenIsReported)
     std::filesystem::create_directory(dir / "gone");
     rig.image(uniform(1, 1, 2), 13);
     EXPECT_TRUE(filesIn(dir / "gone").empty());
+}
+
+// A file that does not fit on the disk is reported and removed, since its header would announce
+// vertices that it lacks; the next pair is written once there is room again.
+TEST(PCLWriterTest, AFullDiskLeavesNoCutOffFile)
+{
+    TinyDisk disk(64);
+    if (!disk.available())
+        GTEST_SKIP() << disk.why();
+    disk.fill("filler", 60 * 1024);  // 4 KiB left
+    Rig rig(disk.path());
+    ASSERT_TRUE(rig.node.init());
+    const Cloud cloud(1, 2000, P{1, 0, 0});  // some 24 KB of vertex lines
+    zb::testing::StreamCapture capture;
+    rig.cloud(cloud);
+    rig.image(uniform(1, 2000, 2), 1);
+    EXPECT_EQ(capture.outLines(), std::vector<std::string>{"failed to write point cloud file " + (disk / "1.ply")});
+    EXPECT_EQ(filesIn(disk.path()), std::vector<std::string>{"filler"});
+
+    std::filesystem::remove(disk / "filler");
+    rig.cloud(cloud);
+    rig.image(uniform(1, 2000, 2), 2);
+    EXPECT_EQ(filesIn(disk.path()), std::vector<std::string>{"2.ply"});
+    EXPECT_EQ(readLines(disk / "2.ply"), plyFile(2000, std::vector<std::string>(2000, "1 0 0 2 2 2")));
 }
 
 TEST(PCLWriterTest, DirectoryPropertyAnnouncesItsChangesTheSetterDoesNot)
