@@ -85,9 +85,11 @@ private:
 }  // namespace
 
 PCLWriter::PCLWriter(NodeBase& node)
-    : m_directory(), m_filename(), m_maxDistSq(2.25e8f), m_pcl(), m_image(), m_mutex(), m_directoryProperty(nullptr)
+    : m_directory(), m_filename(), m_maxDistSq(2.25e8f), m_pcl(), m_image(), m_mutex(), m_directoryProperty(nullptr),
+      m_initialised(false), m_madeDirectory()
 {
     node.setInitCallback([this] { return init(); });
+    node.setDeinitCallback([this] { deinit(); });
     createInput<Cloud>(node, "pcl", [this](const std::shared_ptr<Message<Cloud>>& m) { onPCLIn(m); });
     createInput<Image>(node, "image", [this](const std::shared_ptr<Message<Image>>& m) { onImageIn(m); });
     // Getter and setter rather than the bare member, so that a change from another thread waits
@@ -120,30 +122,48 @@ void PCLWriter::setMaxDist(const size_t& maxDist)
 
 bool PCLWriter::init()
 {
-    std::string directory;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        directory = m_directory;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_initialised = filesystem::createDirectory(m_directory);
+    if (!m_initialised) {
+        printLine(std::cout, "failed to create directory " + m_directory);
+        return false;
     }
-    if (filesystem::createDirectory(directory))
-        return true;
-    printLine(std::cout, "failed to create directory " + directory);
-    return false;
+    m_madeDirectory = m_directory;
+    return true;
+}
+
+void PCLWriter::deinit()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_initialised = false;
 }
 
 void PCLWriter::onImageIn(const std::shared_ptr<Message<Image>>& message)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_initialised) {
+        dropped("image");
+        return;
+    }
     m_image = message;
-    m_filename = m_directory + "/" + std::to_string(message->timestamp()) + ".ply";
+    m_filename = m_madeDirectory + "/" + std::to_string(message->timestamp()) + ".ply";
     process();
 }
 
 void PCLWriter::onPCLIn(const std::shared_ptr<Message<Cloud>>& message)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_initialised) {
+        dropped("pcl");
+        return;
+    }
     m_pcl = message;
     process();
+}
+
+void PCLWriter::dropped(const char* input)
+{
+    printLine(std::cout, std::string("point cloud writer not initialised: message on input ") + input + " dropped");
 }
 
 size_t PCLWriter::count(const Cloud& cloud) const

@@ -208,6 +208,12 @@ TEST(ImgSeqWriterTest, ADirectoryThatCannotBeMadeIsReportedForEveryImage)
     std::filesystem::remove(dir / "file");
     rig.send(gradient(), 3);  // the next image tries again
     EXPECT_EQ(filesIn(dir / "file/rec"), std::vector<std::string>{"3.bmp"});
+
+    // The empty default names no directory: nothing goes to "/" + the file name.
+    Rig unset;
+    unset.send(gradient(), 987654321);
+    EXPECT_EQ(capture.outLines().back(), "failed to create record directory ");
+    EXPECT_FALSE(std::filesystem::exists("/987654321.bmp"));
 }
 
 // Each file holds what the codecs write of the image with their default settings.
