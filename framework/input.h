@@ -21,6 +21,7 @@
 #include <string>
 
 #include "framework/message.h"
+#include "framework/print_line.h"
 #include "framework/type_name.h"
 #include "platform/core/input_base.h"
 #include "platform/core/node_base.h"
@@ -71,7 +72,7 @@ public:
                 throw std::invalid_argument("message is not a zb::Message<" + expected + ">");
             m_callback(typed);
         } catch (const std::exception& e) {
-            std::cout << "Input " << name() << ": Exception occured in callback function: " << e.what() << std::endl;
+            printLine(std::cout, "Input " + name() + ": Exception occured in callback function: " + e.what());
         }
     }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "framework/message.h"
+#include "framework/print_line.h"
 #include "framework/property.h"
 #include "platform/core/property_base.h"
 #include "platform/core/timestamp.h"
@@ -31,7 +32,7 @@ void CalibSrc::setPath(const std::string& path)
 {
     ScopedPropertyChangedNotifier notifier(m_node.property("path"));
     m_path = path;
-    std::cout << "opening calib file " << path << std::endl;
+    printLine(std::cout, "opening calib file " + path);
     init();  // a failure is reported on standard error already
 }
 
@@ -44,7 +45,7 @@ bool CalibSrc::init()
         m_output->send(Message<calib::Camera>::create(now, camera));
         return true;
     } catch (const std::exception& e) {
-        std::cerr << "failed to read calib file: " << e.what() << '\n';
+        std::cerr << ("failed to read calib file: " + std::string(e.what()) + '\n');  // one write; no flush of its own
         return false;
     }
 }

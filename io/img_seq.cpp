@@ -12,6 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "framework/message.h"
+#include "framework/print_line.h"
 #include "framework/property.h"
 #include "platform/core/filesystem.h"
 
@@ -72,7 +73,7 @@ bool ImgSeq::init()
     m_files = filesystem::filesInDirectory(m_listedDirectory, filesystem::File, std::regex(".*"));
     m_current = m_files.begin();
     if (m_files.empty()) {
-        std::cerr << m_listedDirectory << " does not contain images" << std::endl;
+        printLine(std::cerr, m_listedDirectory + " does not contain images");
         return false;
     }
     return true;
@@ -118,7 +119,7 @@ void ImgSeq::run()
 {
     while (m_running) {
         if (m_files.empty()) {
-            std::cerr << m_listedDirectory << " does not contain images" << std::endl;
+            printLine(std::cerr, m_listedDirectory + " does not contain images");
             return;
         }
         if (m_current == m_files.end())
@@ -131,7 +132,7 @@ void ImgSeq::run()
             message = Message<Image>::create(static_cast<std::int64_t>(timestamp), load(path));
         } catch (const std::exception& e) {
             // The file would fail the same way on every pass: say so once and leave it out.
-            std::cerr << "cannot play " << path << ": " << e.what() << std::endl;
+            printLine(std::cerr, "cannot play " + path + ": " + e.what());
             m_current = m_files.erase(m_current);
             continue;
         }
@@ -140,9 +141,9 @@ void ImgSeq::run()
         try {
             m_output->send(message);
         } catch (const std::exception& e) {
-            std::cerr << "sending " << path << " failed: " << e.what() << std::endl;
+            printLine(std::cerr, "sending " + path + " failed: " + e.what());
         } catch (...) {
-            std::cerr << "sending " << path << " failed" << std::endl;
+            printLine(std::cerr, "sending " + path + " failed");
         }
     }
 }

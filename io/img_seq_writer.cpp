@@ -8,7 +8,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "framework/input.h"
+#include "framework/print_line.h"
 #include "framework/property.h"
+#include "io/checked_file.h"
 #include "platform/core/filesystem.h"
 
 namespace zb::io {
@@ -91,15 +93,18 @@ void ImgSeqWriter::onImageIn(const std::shared_ptr<Message<Image>>& message)
     const char* ext = extension(m_format);
     // Tested for every image, so a directory removed while recording is made again.
     if (!filesystem::isDirectory(m_directory) && !filesystem::createDirectory(m_directory)) {
-        std::cout << "failed to create record directory " << m_directory << std::endl;
+        printLine(std::cout, "failed to create record directory " + m_directory);
         return;
     }
     const std::string name = m_directory + "/" + m_prefix + std::to_string(message->timestamp()) + ext;
     const cv::Mat rgb = types::toCvMat(message->m_data);
     cv::Mat bgr;
     cv::cvtColor(rgb, bgr, cv::COLOR_BGR2RGB);  // the same swap of the first and third channels
-    if (!cv::imwrite(name, bgr, std::vector<int>())) {
-        std::cout << "failed to write record file " << name << std::endl;
+    // Encoded in memory and written with every write checked: the image codecs' own file writing
+    // reports success on a full disk and leaves a cut-off or empty file behind.
+    std::vector<uchar> encoded;
+    if (!cv::imencode(ext, bgr, encoded, std::vector<int>()) || !writeFile(name, encoded.data(), encoded.size())) {
+        printLine(std::cout, "failed to write record file " + name);
     }
 }
 

@@ -7,7 +7,8 @@
 //      the format), with OpenCV's default encoder settings. A file of the same name is replaced.
 // Properties: "directory", "prefix", "format" ("BMP", "PNG", "JPG"). The directory is created
 //      when an image finds it missing; a directory that cannot be created, or a file that cannot
-//      be written, is reported on standard output and that image is lost.
+//      be written whole (a full disk), is reported on standard output and that image is lost: no
+//      cut-off file is left. The next image tries again.
 //
 // One mutex guards the settings and the writing of a file, so images from several threads are
 // written one after the other and a setter waits for the file under way. The setters announce

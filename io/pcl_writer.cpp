@@ -2,14 +2,14 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
-#include <system_error>
 
 #include "framework/input.h"
+#include "framework/print_line.h"
 #include "framework/property.h"
+#include "io/checked_file.h"
 #include "platform/core/filesystem.h"
 
 namespace zb::io {
@@ -40,8 +40,7 @@ inline bool within(const types::Point3d<float>& p, float maxDistSq)
 // the only work is the number formatting itself.
 class BlockWriter {
 public:
-    explicit BlockWriter(std::FILE* file) : m_file(file) {}
-    ~BlockWriter() { flush(); }
+    explicit BlockWriter(CheckedFile& file) : m_file(file) {}
 
     void text(const char* s, std::size_t n)
     {
@@ -71,27 +70,26 @@ public:
     }
     void flush()
     {
-        if (m_used != 0 && std::fwrite(m_block, 1, m_used, m_file) != m_used)
-            m_failed = true;
+        m_file.write(m_block, m_used);
         m_used = 0;
     }
-    bool failed() const { return m_failed; }
 
 private:
     // Three floats in %g form ("-1.23457e+38": 12 characters), three bytes, blanks, a line end.
     static constexpr std::size_t kLongestVertex = 3 * 16 + 3 * 4 + 8;
-    std::FILE* m_file;
+    CheckedFile& m_file;
     char m_block[1 << 16];
     std::size_t m_used = 0;
-    bool m_failed = false;
 };
 
 }  // namespace
 
 PCLWriter::PCLWriter(NodeBase& node)
-    : m_directory(), m_filename(), m_maxDistSq(2.25e8f), m_pcl(), m_image(), m_mutex(), m_directoryProperty(nullptr)
+    : m_directory(), m_filename(), m_maxDistSq(2.25e8f), m_pcl(), m_image(), m_mutex(), m_directoryProperty(nullptr),
+      m_initialised(false), m_madeDirectory()
 {
     node.setInitCallback([this] { return init(); });
+    node.setDeinitCallback([this] { deinit(); });
     createInput<Cloud>(node, "pcl", [this](const std::shared_ptr<Message<Cloud>>& m) { onPCLIn(m); });
     createInput<Image>(node, "image", [this](const std::shared_ptr<Message<Image>>& m) { onImageIn(m); });
     // Getter and setter rather than the bare member, so that a change from another thread waits
@@ -124,30 +122,48 @@ void PCLWriter::setMaxDist(const size_t& maxDist)
 
 bool PCLWriter::init()
 {
-    std::string directory;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        directory = m_directory;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_initialised = filesystem::createDirectory(m_directory);
+    if (!m_initialised) {
+        printLine(std::cout, "failed to create directory " + m_directory);
+        return false;
     }
-    if (filesystem::createDirectory(directory))
-        return true;
-    std::cout << "failed to create directory " << directory << std::endl;
-    return false;
+    m_madeDirectory = m_directory;
+    return true;
+}
+
+void PCLWriter::deinit()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_initialised = false;
 }
 
 void PCLWriter::onImageIn(const std::shared_ptr<Message<Image>>& message)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_initialised) {
+        dropped("image");
+        return;
+    }
     m_image = message;
-    m_filename = m_directory + "/" + std::to_string(message->timestamp()) + ".ply";
+    m_filename = m_madeDirectory + "/" + std::to_string(message->timestamp()) + ".ply";
     process();
 }
 
 void PCLWriter::onPCLIn(const std::shared_ptr<Message<Cloud>>& message)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_initialised) {
+        dropped("pcl");
+        return;
+    }
     m_pcl = message;
     process();
+}
+
+void PCLWriter::dropped(const char* input)
+{
+    printLine(std::cout, std::string("point cloud writer not initialised: message on input ") + input + " dropped");
 }
 
 size_t PCLWriter::count(const Cloud& cloud) const
@@ -182,12 +198,13 @@ void PCLWriter::process()
         (void)image(cloud.rows() - 1, cloud.cols() - 1);
     }
 
-    std::FILE* file = std::fopen(m_filename.c_str(), "w");
-    if (file == nullptr) {
-        std::cout << "failed to write point cloud file " << m_filename << std::endl;
+    // A file cut short would still announce every vertex in its header: one that cannot be
+    // written whole is removed.
+    CheckedFile file(m_filename, CheckedFile::Text);
+    if (!file.isOpen()) {
+        printLine(std::cout, "failed to write point cloud file " + m_filename);
         return;
     }
-    bool failed = false;
     {
         BlockWriter out(file);
         out.text(kHeaderStart, sizeof kHeaderStart - 1);
@@ -205,14 +222,9 @@ void PCLWriter::process()
             }
         }
         out.flush();
-        failed = out.failed();
     }
-    failed = std::fclose(file) != 0 || failed;
-    if (failed) {
-        // A truncated file would still announce every vertex in its header.
-        std::remove(m_filename.c_str());
-        std::cout << "failed to write point cloud file " << m_filename << std::endl;
-    }
+    if (!file.close())
+        printLine(std::cout, "failed to write point cloud file " + m_filename);
 }
 
 }  // namespace zb::io

@@ -7,8 +7,11 @@
 //      with at least the cloud's rows and columns. Each input keeps its latest message; whichever
 //      message completes a pair writes <directory>/<image timestamp>.ply on its sending thread,
 //      and both are then dropped. Messages are not matched by timestamp.
-// Property: "directory", created by init. The largest distance of a written point from the origin
-//      is set with setMaxDist (15000 by default, in the cloud's units).
+// Property: "directory", created by init. Files go only into the directory that the last
+//      successful init made: a directory set later is used from the next init, and until an init
+//      succeeds, or after deinit, each message is dropped with a line on standard output. The
+//      largest distance of a written point from the origin is set with setMaxDist (15000 by
+//      default, in the cloud's units).
 //
 // A file holds one vertex per point within the largest distance, coloured by the image's pixel at
 // the point's row and column; points with a NaN coordinate are left out. A file that cannot be
@@ -48,10 +51,12 @@ public:
 
 private:
     bool init();
+    void deinit();
     void onImageIn(const std::shared_ptr<Message<Image>>& message);
     void onPCLIn(const std::shared_ptr<Message<Cloud>>& message);
     void process();                          // with m_mutex held
     size_t count(const Cloud& cloud) const;  // points that pass the distance test; m_mutex held
+    void dropped(const char* input);         // reports a message that arrived while not initialised
 
     std::string m_directory;
     std::string m_filename;
@@ -60,6 +65,8 @@ private:
     std::shared_ptr<Message<Image>> m_image;
     mutable std::mutex m_mutex;
     PropertyBase* m_directoryProperty;
+    bool m_initialised;           // between a successful init and deinit
+    std::string m_madeDirectory;  // what the last successful init made; the files go there
 };
 
 }  // namespace zb::io

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "framework/print_line.h"
+
 namespace zb::io {
 
 const std::map<std::string, std::pair<SerialParser::Optics, SerialParser::Hardware>> SerialParser::m_modelNumberMap = {
@@ -31,24 +33,24 @@ SerialParser::SerialParser(const std::string& path) : m_optics(Fov180), m_hardwa
     try {
         std::ifstream file(path);
         if (!file.is_open()) {
-            std::cout << "couldn't open serial file" << fallback << std::endl;
+            printLine(std::cout, "couldn't open serial file" + fallback);
             return;
         }
         std::string serial;
         file >> serial;
         if (serial.size() < kMinimumLength) {
-            std::cout << "serial number too short" << fallback << std::endl;
+            printLine(std::cout, "serial number too short" + fallback);
             return;
         }
         switch (serial[0]) {
         case '1':
-            std::cout << "old serial-number format detected" << fallback << std::endl;
+            printLine(std::cout, "old serial-number format detected" + fallback);
             return;
         case '2': {
             const std::string model = serial.substr(1, 2);
             const auto it = m_modelNumberMap.find(model);
             if (it == m_modelNumberMap.end()) {
-                std::cout << "unknown model number " << model << fallback << std::endl;
+                printLine(std::cout, "unknown model number " + model + fallback);
                 return;
             }
             m_optics = it->second.first;
@@ -56,11 +58,11 @@ SerialParser::SerialParser(const std::string& path) : m_optics(Fov180), m_hardwa
             return;
         }
         default:
-            std::cout << "unknown serial number format" << fallback << std::endl;
+            printLine(std::cout, "unknown serial number format" + fallback);
             return;
         }
     } catch (...) {
-        std::cout << "exception occured during serial number parsing" << fallback << std::endl;
+        printLine(std::cout, "exception occured during serial number parsing" + fallback);
     }
 }
 

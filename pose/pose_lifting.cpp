@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "calib/projection_model.h"
+#include "framework/print_line.h"
 
 namespace zb::pose {
 
@@ -48,7 +49,8 @@ uint16 lookupDistance(const types::Matrix<uint16, 1>& image, const types::Point2
         }
     }
     if (count == 0) {
-        std::cout << "Error finding 3D position of point { " << pixel.x << ", " << pixel.y << " }" << std::endl;
+        printLine(std::cout, "Error finding 3D position of point { " + std::to_string(pixel.x) + ", " +
+                                 std::to_string(pixel.y) + " }");
         return 0;
     }
     // At most nine values: an insertion sort, in place.

@@ -1,8 +1,14 @@
 #pragma once
 // Captures what a test writes to std::cout and std::cerr by swapping the streams' buffers.
+//
+// The capturing buffers take each write whole under a lock, as the process's own standard
+// streams do: several threads may write at once, and a line written in one piece is captured in
+// one piece, while a line written in several pieces may be torn apart by another thread's.
 
 #include <iostream>
+#include <mutex>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -10,7 +16,7 @@ namespace zb::testing {
 
 class StreamCapture {
 public:
-    StreamCapture() : m_out(std::cout.rdbuf(m_outText.rdbuf())), m_err(std::cerr.rdbuf(m_errText.rdbuf())) {}
+    StreamCapture() : m_out(std::cout.rdbuf(&m_outText)), m_err(std::cerr.rdbuf(&m_errText)) {}
     ~StreamCapture()
     {
         std::cout.rdbuf(m_out);
@@ -33,8 +39,38 @@ public:
     std::vector<std::string> errLines() const { return lines(err()); }
 
 private:
-    std::ostringstream m_outText;
-    std::ostringstream m_errText;
+    // No put area: every character and every block reaches overflow or xsputn, under the lock.
+    class Buffer : public std::streambuf {
+    public:
+        std::string str() const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_text;
+        }
+
+    protected:
+        int_type overflow(int_type c) override
+        {
+            if (traits_type::eq_int_type(c, traits_type::eof()))
+                return traits_type::not_eof(c);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_text.push_back(traits_type::to_char_type(c));
+            return c;
+        }
+        std::streamsize xsputn(const char* s, std::streamsize n) override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_text.append(s, static_cast<std::size_t>(n));
+            return n;
+        }
+
+    private:
+        mutable std::mutex m_mutex;
+        std::string m_text;
+    };
+
+    Buffer m_outText;
+    Buffer m_errText;
     std::streambuf* m_out;
     std::streambuf* m_err;
 };

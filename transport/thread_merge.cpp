@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/node.h"
+#include "framework/print_line.h"
 
 namespace zb::transport {
 
@@ -143,7 +144,7 @@ bool ThreadMerge::ready()
             return true;
 
         Front& oldest = fronts[smallest];
-        std::cout << "ThreadMerge: dropping frame on input " << *oldest.name << std::endl;
+        printLine(std::cout, "ThreadMerge: dropping frame on input " + *oldest.name);
         oldest.buffer->dropFront();
         if (oldest.buffer->size() == 0)
             return false;

@@ -6,12 +6,16 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <map>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/input.h"
 #include "framework/node.h"
 #include "framework/output.h"
+#include "testing/stream_capture.h"
 
 namespace {
 
@@ -132,6 +136,45 @@ TEST(InputThreadsTest, ConnectSendAndDestroyFromManyThreads)
         t.join();
     EXPECT_EQ(output.connectionCount(), 0u);
     EXPECT_GT(delivered, 0);
+}
+
+// Callbacks failing on several threads at once: each report reaches the stream as one whole line.
+TEST(InputThreadsTest, ReportsOfCallbacksFailingAtOnceStayWholeLines)
+{
+    constexpr int kThreads = 8;
+    constexpr int kFailures = 1000;
+    zb::NodeBase node;
+    zb::Input<Int>* input = zb::createInput<Int>(node, "src", [](const std::shared_ptr<IntMessage>& m) {
+        throw std::runtime_error("sender " + std::to_string(m->m_data) + " failed");
+    });
+    std::vector<std::string> lines;
+    {
+        zb::testing::StreamCapture capture;
+        std::vector<std::thread> senders;
+        for (int k = 0; k < kThreads; ++k) {
+            senders.emplace_back([input, k] {
+                for (int i = 0; i < kFailures; ++i)
+                    input->receive(IntMessage::create(i, k));
+            });
+        }
+        for (auto& t : senders)
+            t.join();
+        lines = capture.outLines();
+    }
+    std::map<std::string, int> expected;
+    for (int k = 0; k < kThreads; ++k)
+        expected["Input src: Exception occured in callback function: sender " + std::to_string(k) + " failed"] =
+            kFailures;
+    std::map<std::string, int> seen;
+    int torn = 0;
+    std::string firstTorn;
+    for (const std::string& line : lines) {
+        if (expected.count(line) == 0 && torn++ == 0)
+            firstTorn = line;
+        ++seen[line];
+    }
+    ASSERT_EQ(torn, 0) << "of " << lines.size() << " lines; the first: \"" << firstTorn << "\"";
+    EXPECT_EQ(seen, expected);
 }
 
 }  // namespace

@@ -86,21 +86,97 @@ TEST_F(NodeTest, LifecycleCallsOutOfOrderDoNothing)
     EXPECT_EQ(journal(), (std::vector<std::string>{"init", "deinit"}));
 }
 
+// A body whose callbacks give the results it is told, in turn, and true once those run out.
+class Flaky {
+public:
+    explicit Flaky(zb::NodeBase& node)
+    {
+        node.setInitCallback([this] { return next("init", inits); });
+        node.setStartCallback([this] { return next("start", starts); });
+        node.setStopCallback([] { journal().push_back("stop"); });
+        node.setDeinitCallback([] { journal().push_back("deinit"); });
+    }
+    std::vector<bool> inits;
+    std::vector<bool> starts;
+
+private:
+    static bool next(const char* what, std::vector<bool>& results)
+    {
+        journal().push_back(what);
+        if (results.empty())
+            return true;
+        const bool result = results.front();
+        results.erase(results.begin());
+        return result;
+    }
+};
+
+// A failed init or start leaves the node where it was: the next call runs the body's callback
+// again and gives its result, nothing runs on a node that could not init, and the callbacks of a
+// step that failed are not undone.
+TEST_F(NodeTest, AFailedStepIsTriedAgainByTheNextCall)
+{
+    using Journal = std::vector<std::string>;
+    {
+        SCOPED_TRACE("init fails, then succeeds");
+        journal().clear();
+        zb::Node<Flaky> node;
+        node.body().inits = {false, false};
+        EXPECT_FALSE(node.init());
+        EXPECT_FALSE(node.start());
+        node.stop();
+        node.deinit();
+        EXPECT_FALSE(node.init());
+        EXPECT_TRUE(node.init());
+        EXPECT_TRUE(node.init());  // initialised: not called again
+        EXPECT_TRUE(node.start());
+        node.stop();
+        node.deinit();
+        EXPECT_EQ(journal(), (Journal{"init", "init", "init", "start", "stop", "deinit"}));
+    }
+    {
+        SCOPED_TRACE("start fails, then succeeds");
+        journal().clear();
+        zb::Node<Flaky> node;
+        node.body().starts = {false};
+        ASSERT_TRUE(node.init());
+        EXPECT_FALSE(node.start());
+        node.stop();  // not started: the body is not stopped
+        EXPECT_TRUE(node.start());
+        EXPECT_TRUE(node.start());
+        node.deinit();  // started: out of order
+        node.stop();
+        node.deinit();
+        EXPECT_EQ(journal(), (Journal{"init", "start", "start", "stop", "deinit"}));
+    }
+    {
+        SCOPED_TRACE("deinit after a failed start");
+        journal().clear();
+        zb::Node<Flaky> node;
+        node.body().starts = {false};
+        ASSERT_TRUE(node.init());
+        EXPECT_FALSE(node.start());
+        node.deinit();
+        EXPECT_EQ(journal(), (Journal{"init", "start", "deinit"}));
+    }
+}
+
 TEST_F(NodeTest, ChildrenStartBeforeAndStopAfterTheirParent)
 {
     zb::NodeBase root;
-    bool childFails = false;
+    bool initFails = false;
+    bool startFails = false;
     for (const char* name : {"a", "b"}) {
         auto child = std::make_unique<zb::NodeBase>();
         std::string n = name;
-        child->setInitCallback([n, &childFails] {
+        child->setInitCallback([n, &initFails] {
             journal().push_back("init " + n);
-            return !(childFails && n == "b");
+            return !(initFails && n == "b");
         });
         child->setStopCallback([n] { journal().push_back("stop " + n); });
-        child->setStartCallback([n] {
+        child->setStartCallback([n, &startFails] {
             journal().push_back("start " + n);
-            return true;
+            return !(startFails && n == "b");
         });
         child->setDeinitCallback([n] { journal().push_back("deinit " + n); });
         root.addNode(name, std::move(child));
@@ -111,14 +187,27 @@ TEST_F(NodeTest, ChildrenStartBeforeAndStopAfterTheirParent)
     root.deinit();
     EXPECT_EQ(journal(), (std::vector<std::string>{"init a", "init b", "start a", "start b", "stop b", "stop a",
                                                    "deinit b", "deinit a"}));
+
     journal().clear();
-    childFails = true;
+    initFails = true;
     EXPECT_FALSE(root.init());
     EXPECT_FALSE(root.start());
     root.stop();
     root.deinit();
-    // The node that could not init is neither started nor deinitialised; the other one is undone.
-    EXPECT_EQ(journal(), (std::vector<std::string>{"init a", "init b", "start a", "stop a", "deinit a"}));
+    // Nothing starts; the node that could not init is not deinitialised, the other one is undone.
+    EXPECT_EQ(journal(), (std::vector<std::string>{"init a", "init b", "deinit a"}));
+
+    journal().clear();
+    EXPECT_FALSE(root.init());
+    initFails = false;
+    EXPECT_TRUE(root.init());  // only the child that failed is called again
+    EXPECT_EQ(journal(), (std::vector<std::string>{"init a", "init b", "init b"}));
+
+    journal().clear();
+    startFails = true;
+    EXPECT_FALSE(root.start());
+    root.deinit();  // stops the child that did start before it deinitialises both
+    EXPECT_EQ(journal(), (std::vector<std::string>{"start a", "start b", "stop a", "deinit b", "deinit a"}));
 }
 
 TEST_F(NodeTest, ThrowingBodyLeavesNoNode)

@@ -294,6 +294,22 @@ TEST(ImgSeqThreadsTest, EmptyOrMissingDirectoriesFailInit)
     }
 }
 
+// The next init lists the directory again: once it holds an image, the node plays.
+TEST(ImgSeqThreadsTest, AnInitThatFailedIsTriedAgain)
+{
+    TempDir dir;
+    Rig rig(dir.path());
+    {
+        zb::testing::StreamCapture capture;
+        ASSERT_FALSE(rig.node.init());
+    }
+    writeImage(dir / "5.png");
+    ASSERT_TRUE(rig.node.init());
+    ASSERT_TRUE(rig.node.start());
+    ASSERT_TRUE(rig.waitForCount(1));
+    EXPECT_EQ(rig.received().front(), 5);
+}
+
 // Files that cannot be played are reported once each and left out; the others play on. The
 // property sets the directory, as a host does.
 TEST(ImgSeqThreadsTest, UnplayableFilesAreReportedOnceAndSkipped)

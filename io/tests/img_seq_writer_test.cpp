@@ -9,6 +9,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "framework/enum_value.h"
 #include "framework/node.h"
@@ -16,12 +17,14 @@
 #include "io/img_seq_writer.h"
 #include "io/tests/strided_image.h"
 #include "io/tests/temp_dir.h"
+#include "io/tests/tiny_disk.h"
 #include "testing/stream_capture.h"
 
 namespace {
 
 using zb::io::ImgSeqWriter;
 using zb::io::testing::TempDir;
+using zb::io::testing::TinyDisk;
 using Image = ImgSeqWriter::Image;
 
 // Every pixel different: red 10·row + column, green 100 + that, blue 200 − that.
@@ -38,6 +41,27 @@ Image gradient(std::size_t rows = 3, std::size_t cols = 4)
     }
     return image;
 }
+
+// Noise, which no codec shrinks much: a 100 x 100 frame takes some 30 KB in every format.
+Image noise(std::size_t rows, std::size_t cols, int seed)
+{
+    Image image(rows, cols);
+    cv::Mat view = zb::types::toCvMat(image);
+    cv::RNG(static_cast<std::uint64_t>(seed)).fill(view, cv::RNG::UNIFORM, 0, 256);
+    return image;
+}
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Format {
+    ImgSeqWriter::ImageFormat format;
+    const char* extension;
+};
+const Format kFormats[] = {{ImgSeqWriter::BMP, ".bmp"}, {ImgSeqWriter::PNG, ".png"}, {ImgSeqWriter::JPG, ".jpg"}};
 
 struct Rig {
     ImgSeqWriter& body() { return node.body(); }
@@ -184,6 +208,61 @@ TEST(ImgSeqWriterTest, ADirectoryThatCannotBeMadeIsReportedForEveryImage)
     std::filesystem::remove(dir / "file");
     rig.send(gradient(), 3);  // the next image tries again
     EXPECT_EQ(filesIn(dir / "file/rec"), std::vector<std::string>{"3.bmp"});
+
+    // The empty default names no directory: nothing goes to "/" + the file name.
+    Rig unset;
+    unset.send(gradient(), 987654321);
+    EXPECT_EQ(capture.outLines().back(), "failed to create record directory ");
+    EXPECT_FALSE(std::filesystem::exists("/987654321.bmp"));
+}
+
+// Each file holds what the codecs write of the image with their default settings.
+TEST(ImgSeqWriterTest, FilesHoldTheCodecsDefaultEncoding)
+{
+    const Image image = noise(20, 30, 1);
+    cv::Mat bgr;
+    cv::cvtColor(zb::types::toCvMat(image), bgr, cv::COLOR_RGB2BGR);
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.extension);
+        TempDir dir;
+        Rig rig;
+        rig.body().setDirectory(dir / "rec");
+        rig.body().setImageFormat(f.format);
+        rig.send(image, 1);
+        ASSERT_TRUE(cv::imwrite(dir / (std::string("reference") + f.extension), bgr));
+        EXPECT_EQ(readBytes(dir / (std::string("rec/1") + f.extension)),
+                  readBytes(dir / (std::string("reference") + f.extension)));
+    }
+}
+
+// The disk fills up: every image that does not fit is reported and leaves no file, cut off or
+// empty, and recording goes on once there is room again.
+TEST(ImgSeqWriterTest, AFullDiskLeavesNoCutOffFiles)
+{
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.extension);
+        TinyDisk disk(64);
+        if (!disk.available())
+            GTEST_SKIP() << disk.why();
+        disk.fill("filler", 60 * 1024);  // 4 KiB left
+        Rig rig;
+        rig.body().setDirectory(disk.path());
+        rig.body().setImageFormat(f.format);
+        zb::testing::StreamCapture capture;
+        std::vector<std::string> lines;
+        for (int t = 1; t <= 5; ++t) {
+            rig.send(noise(100, 100, t), t);
+            lines.push_back("failed to write record file " + (disk / (std::to_string(t) + f.extension)));
+        }
+        EXPECT_EQ(capture.outLines(), lines);
+        EXPECT_EQ(filesIn(disk.path()), std::vector<std::string>{"filler"});
+
+        std::filesystem::remove(disk / "filler");
+        rig.send(noise(100, 100, 6), 6);
+        EXPECT_EQ(capture.outLines(), lines);
+        EXPECT_EQ(filesIn(disk.path()), std::vector<std::string>{"6" + std::string(f.extension)});
+        EXPECT_EQ(cv::imread(disk / ("6" + std::string(f.extension))).size(), cv::Size(100, 100));
+    }
 }
 
 // A write that fails is said, not lost without a word.

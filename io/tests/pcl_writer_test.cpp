@@ -19,12 +19,14 @@
 #include "io/pcl_writer.h"
 #include "io/tests/strided_image.h"
 #include "io/tests/temp_dir.h"
+#include "io/tests/tiny_disk.h"
 #include "testing/stream_capture.h"
 
 namespace {
 
 using zb::io::PCLWriter;
 using zb::io::testing::TempDir;
+using zb::io::testing::TinyDisk;
 using Cloud = PCLWriter::Cloud;
 using Image = PCLWriter::Image;
 using P = zb::types::Point3d<float>;
@@ -86,8 +88,15 @@ Image uniform(std::size_t rows, std::size_t cols, zb::uint8 value)
     return Image(rows, cols, value);
 }
 
+// A writer node on a directory, initialised unless the test is about init.
 struct Rig {
-    explicit Rig(const std::string& directory) { node.body().setDirectory(directory); }
+    explicit Rig(const std::string& directory, bool initialise = true)
+    {
+        node.body().setDirectory(directory);
+        if (initialise) {
+            EXPECT_TRUE(node.init());
+        }
+    }
     PCLWriter& body() { return node.body(); }
     void cloud(const Cloud& c, std::int64_t t = 0) { node.input("pcl")->receive(zb::Message<Cloud>::create(t, c)); }
     void image(const Image& i, std::int64_t t) { node.input("image")->receive(zb::Message<Image>::create(t, i)); }
@@ -106,7 +115,7 @@ std::vector<std::string> filesIn(const std::string& directory)
 
 TEST(PCLWriterTest, PortsAndProperty)
 {
-    Rig rig("");
+    Rig rig("", false);
     ASSERT_NE(rig.node.input("pcl"), nullptr);
     EXPECT_EQ(rig.node.input("pcl")->typeName(), "zb::types::Matrix<zb::types::Point3d<float>, 1>");
     ASSERT_NE(rig.node.input("image"), nullptr);
@@ -121,7 +130,6 @@ TEST(PCLWriterTest, WritesQualifyingPointsWithTheirPixelsColour)
 {
     TempDir dir;
     Rig rig(dir / "out");
-    ASSERT_TRUE(rig.node.init());
     rig.cloud(cloudOf(2, 2, {{0, 0, 1000}, {kNaN, kNaN, kNaN}, {20000, 0, 0}, {0, 0, 0}}));
     rig.image(imageOf(2, 2, {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {1, 2, 3}}), 77);
     EXPECT_EQ(readLines(dir / "out/77.ply"), plyFile(2, {"0 0 1000 10 20 30", "0 0 0 1 2 3"}));
@@ -271,20 +279,20 @@ TEST(PCLWriterTest, InitCreatesTheDirectory)
 {
     TempDir dir;
     {
-        Rig rig(dir / "a/b/c");
+        Rig rig(dir / "a/b/c", false);
         zb::testing::StreamCapture capture;
         EXPECT_TRUE(rig.node.init());
         EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b/c"));
         EXPECT_EQ(capture.out(), "");
     }
     {
-        Rig rig(dir / "a/b/c");  // exists already
+        Rig rig(dir / "a/b/c", false);  // exists already
         EXPECT_TRUE(rig.node.init());
     }
     {
         std::ofstream(dir / "file") << "x";
     }
-    Rig rig(dir / "file/sub");
+    Rig rig(dir / "file/sub", false);
     zb::testing::StreamCapture capture;
     EXPECT_FALSE(rig.node.init());
     EXPECT_EQ(capture.out(), "failed to create directory " + (dir / "file/sub") + "\n");
@@ -296,7 +304,6 @@ TEST(PCLWriterTest, AFileThatCannotBeWrittenIsReported)
 {
     TempDir dir;
     Rig rig(dir / "gone");
-    ASSERT_TRUE(rig.node.init());
     std::filesystem::remove(dir / "gone");
     zb::testing::StreamCapture capture;
     rig.cloud(cloudOf(1, 1, {{1, 0, 0}}));
@@ -308,10 +315,73 @@ TEST(PCLWriterTest, AFileThatCannotBeWrittenIsReported)
     EXPECT_TRUE(filesIn(dir / "gone").empty());
 }
 
+// A file that does not fit on the disk is reported and removed, since its header would announce
+// vertices that it lacks; the next pair is written once there is room again.
+TEST(PCLWriterTest, AFullDiskLeavesNoCutOffFile)
+{
+    TinyDisk disk(64);
+    if (!disk.available())
+        GTEST_SKIP() << disk.why();
+    disk.fill("filler", 60 * 1024);  // 4 KiB left
+    Rig rig(disk.path());
+    const Cloud cloud(1, 2000, P{1, 0, 0});  // some 24 KB of vertex lines
+    zb::testing::StreamCapture capture;
+    rig.cloud(cloud);
+    rig.image(uniform(1, 2000, 2), 1);
+    EXPECT_EQ(capture.outLines(), std::vector<std::string>{"failed to write point cloud file " + (disk / "1.ply")});
+    EXPECT_EQ(filesIn(disk.path()), std::vector<std::string>{"filler"});
+
+    std::filesystem::remove(disk / "filler");
+    rig.cloud(cloud);
+    rig.image(uniform(1, 2000, 2), 2);
+    EXPECT_EQ(filesIn(disk.path()), std::vector<std::string>{"2.ply"});
+    EXPECT_EQ(readLines(disk / "2.ply"), plyFile(2000, std::vector<std::string>(2000, "1 0 0 2 2 2")));
+}
+
+// Files go only into the directory that a successful init made. Before it, after a failed one and
+// after deinit, every message is dropped with a line; a directory set after init waits for the
+// next init.
+TEST(PCLWriterTest, WritesOnlyIntoTheDirectoryThatInitMade)
+{
+    const std::string stray = "/987654321.ply";  // "" + "/" + the timestamp
+    ASSERT_FALSE(std::filesystem::exists(stray));
+    TempDir dir;
+    Rig rig("", false);
+    const Cloud cloud = cloudOf(1, 1, {{1, 0, 0}});
+    const std::string dropped = "point cloud writer not initialised: message on input ";
+    {
+        zb::testing::StreamCapture capture;
+        rig.cloud(cloud);
+        EXPECT_FALSE(rig.node.init());
+        rig.cloud(cloud);
+        rig.image(uniform(1, 1, 2), 987654321);
+        EXPECT_EQ(capture.outLines(), (std::vector<std::string>{dropped + "pcl dropped", "failed to create directory ",
+                                                                dropped + "pcl dropped", dropped + "image dropped"}));
+    }
+    const bool strayWritten = std::filesystem::remove(stray);
+    EXPECT_FALSE(strayWritten);
+
+    rig.body().setDirectory(dir / "rec");
+    ASSERT_TRUE(rig.node.init());
+    std::filesystem::create_directory(dir / "other");
+    rig.node.property("directory")->value()->fromString(dir / "other");
+    rig.cloud(cloud);
+    rig.image(uniform(1, 1, 2), 1);
+    EXPECT_EQ(filesIn(dir / "rec"), std::vector<std::string>{"1.ply"});
+    EXPECT_TRUE(filesIn(dir / "other").empty());
+
+    rig.node.deinit();
+    zb::testing::StreamCapture capture;
+    rig.cloud(cloud);
+    rig.image(uniform(1, 1, 2), 2);
+    EXPECT_EQ(capture.outLines(), (std::vector<std::string>{dropped + "pcl dropped", dropped + "image dropped"}));
+    EXPECT_EQ(filesIn(dir / "rec"), std::vector<std::string>{"1.ply"});
+}
+
 TEST(PCLWriterTest, DirectoryPropertyAnnouncesItsChangesTheSetterDoesNot)
 {
     TempDir dir;
-    Rig rig(dir.path());
+    Rig rig(dir.path(), false);
     int about = 0;
     int changed = 0;
     auto* property = rig.node.property("directory");

@@ -88,38 +88,44 @@ void NodeBase::removeInput(InputBase* input)
     }
 }
 
+// A node is Initialised only once every part of it is, and Started only once every part has
+// started; a call that fails leaves the state where it was, so the next call tries again the parts
+// that failed. The parts that succeeded stay done (each child keeps its own state), and stop and
+// deinit undo them.
 bool NodeBase::init()
 {
     if (m_state != State::Created)
         return m_state == State::Initialised;
-    m_state = State::Initialised;  // from here on, deinit undoes whatever part has run
     for (auto& [name, child] : m_nodes) {
         if (!child->init())
             return false;
     }
     m_initialisedSelf = !m_init || m_init();
-    return m_initialisedSelf;
+    if (!m_initialisedSelf)
+        return false;
+    m_state = State::Initialised;
+    return true;
 }
 
 bool NodeBase::start()
 {
     if (m_state != State::Initialised)
         return m_state == State::Started;
-    m_state = State::Started;
     for (auto& [name, child] : m_nodes) {
         if (!child->start())
             return false;
     }
-    if (!m_initialisedSelf)
-        return false;
     m_startedSelf = !m_start || m_start();
-    return m_startedSelf;
+    if (!m_startedSelf)
+        return false;
+    m_state = State::Started;
+    return true;
 }
 
 void NodeBase::stop()
 {
-    if (m_state != State::Started)
-        return;
+    if (m_state == State::Created)
+        return;  // nothing can have started
     if (m_startedSelf && m_stop)
         m_stop();
     m_startedSelf = false;
@@ -132,8 +138,7 @@ void NodeBase::deinit()
 {
     if (m_state == State::Started)
         return;
-    if (m_state != State::Initialised)
-        return;
+    stop();  // children that a failed start did start
     if (m_initialisedSelf && m_deinit)
         m_deinit();
     m_initialisedSelf = false;

@@ -17,10 +17,12 @@ namespace zb {
 // Lifecycle, as a host drives it: init, then start; later stop, then deinit. init and start give
 // false when the node (or one of its children) cannot run. A node inits and starts its children
 // first, in name order, then itself; it stops and deinits itself first, then its children in the
-// reverse order. Calls out of order do nothing: start before init, stop when not started, deinit
-// when not initialised. A node wrapper (zb::Node<T>) that is destroyed while started stops and
-// deinitialises its body first; a bare NodeBase calls none of its own callbacks when destroyed,
-// since whatever they are bound to may be gone already, but stops and deinitialises its children.
+// reverse order. A node whose init or start gave false is not initialised or not started: the
+// next init or start calls again the callbacks that failed (and none that succeeded), and stop
+// and deinit undo the parts that did succeed. Calls out of order do nothing: start before init,
+// stop when not started, deinit when not initialised. A node wrapper (zb::Node<T>) that is destroyed while started
+// stops and deinitialises its body first; a bare NodeBase calls none of its own callbacks when destroyed, since
+// whatever they are bound to may be gone already, but stops and deinitialises its children.
 class ZB_CORE_API NodeBase : public Object {
 public:
     using Inputs = std::map<std::string, std::unique_ptr<InputBase>>;
