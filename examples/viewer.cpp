@@ -200,17 +200,18 @@ public:
         j[Joint::HipMid] = hipMid;
         j[Joint::Neck] = hipMid + 500.0 * up;
         const V3 head = j[Joint::Neck] + 160.0 * up + 10.0 * front;
-        for (int s = 0; s < 2; ++s) {  // right, then left
-            const V3 side = (s == 0 ? 1.0 : -1.0) * right;
-            const Joint::Type hip = s == 0 ? Joint::HipR : Joint::HipL, knee = s == 0 ? Joint::KneeR : Joint::KneeL,
-                              ankle = s == 0 ? Joint::AnkleR : Joint::AnkleL,
-                              shoulder = s == 0 ? Joint::ShoulderR : Joint::ShoulderL,
-                              elbow = s == 0 ? Joint::ElbowR : Joint::ElbowL,
-                              wrist = s == 0 ? Joint::WristR : Joint::WristL, eye = s == 0 ? Joint::EyeR : Joint::EyeL,
-                              ear = s == 0 ? Joint::EarR : Joint::EarL,
-                              bigToe = s == 0 ? Joint::BigToeR : Joint::BigToeL,
-                              smallToe = s == 0 ? Joint::SmallToeR : Joint::SmallToeL,
-                              heel = s == 0 ? Joint::HeelR : Joint::HeelL;
+        struct Side {
+            double sign;  // along the figure's right
+            Joint::Type hip, knee, ankle, heel, bigToe, smallToe, shoulder, elbow, wrist, eye, ear;
+        };
+        const Side sides[] = {
+            {1.0, Joint::HipR, Joint::KneeR, Joint::AnkleR, Joint::HeelR, Joint::BigToeR, Joint::SmallToeR,
+             Joint::ShoulderR, Joint::ElbowR, Joint::WristR, Joint::EyeR, Joint::EarR},
+            {-1.0, Joint::HipL, Joint::KneeL, Joint::AnkleL, Joint::HeelL, Joint::BigToeL, Joint::SmallToeL,
+             Joint::ShoulderL, Joint::ElbowL, Joint::WristL, Joint::EyeL, Joint::EarL},
+        };
+        for (const auto& [sign, hip, knee, ankle, heel, bigToe, smallToe, shoulder, elbow, wrist, eye, ear] : sides) {
+            const V3 side = sign * right;
             j[hip] = hipMid + 100.0 * side;
             j[knee] = limb(j[hip], side, up, spread, 460);
             j[ankle] = limb(j[knee], side, up, spread, 440);
@@ -556,11 +557,15 @@ int run(int argc, char** argv)
             try {
                 using Clock = std::chrono::steady_clock;
                 const auto period = std::chrono::microseconds(1000000 / kFramesPerSecond);
-                const auto begin = Clock::now();
-                auto due = begin;
+                // Frames are stamped, and the room moves, by the camera's own clock: one period a
+                // frame. A machine too slow for the rate shows the room slowed down, while the
+                // pose tracking still sees a person who moves as far between two frames as at
+                // full speed.
+                const std::int64_t firstStamp = zb::timestamp_us();
+                auto due = Clock::now();
                 for (long frame = 0; !stopping && (options.frames == 0 || frame < options.frames); ++frame) {
-                    const double seconds = std::chrono::duration<double>(due - begin).count();
-                    const std::int64_t stamp = zb::timestamp_us();
+                    const std::int64_t stamp = firstStamp + frame * period.count();
+                    const double seconds = static_cast<double>(frame) / kFramesPerSecond;
                     Depth depth;
                     Poses poses;
                     if (files) {

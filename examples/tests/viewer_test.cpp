@@ -10,6 +10,8 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTimer>
+#include <QVector3D>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -22,6 +24,7 @@
 #include "ui/joint.h"
 #include "ui/point_cloud_model.h"
 #include "ui/pose_model.h"
+#include "ui/qt_application.h"
 #include "ui/tests/gui_test_support.h"
 
 namespace {
@@ -155,8 +158,34 @@ TEST(ExampleCameraTest, IsAFisheyeWithAPolynomialModelAboveTheFloorAndReadsBack)
 TEST(ViewerTest, ShowsTheColourMapThePoseAndTheCloudOnTheGrid)
 {
     Watchdog watchdog(std::chrono::seconds(280));
+    // The 3-D view's pose model, watched while the viewer runs: a model that is handed two pose
+    // sets before the GUI thread comes round shows the second and then none until the next, so
+    // at the end it may well be empty.
+    zb::ui::QtApplication::instance();  // for the timer, before the viewer opens its windows
+    zb::ui::PoseModel* poseModel = nullptr;
+    std::vector<QVector3D> necks;
+    auto lookAtNeck = [&] {
+        if (poseModel->rowCount() != 1)
+            return;
+        auto* neck = poseModel->data(poseModel->index(0), Qt::UserRole + 2).value<zb::ui::Joint*>();
+        if (neck != nullptr && neck->valid())
+            necks.push_back(neck->position());
+    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QQuickView* scene = windowTitled(viewer::kSceneWindowTitle);
+        if (poseModel != nullptr || scene == nullptr)
+            return;
+        poseModel = contextObject<zb::ui::PoseModel>(scene, "poseModel");
+        if (poseModel != nullptr) {
+            QObject::connect(poseModel, &QAbstractItemModel::rowsInserted, lookAtNeck);
+            QObject::connect(poseModel, &QAbstractItemModel::dataChanged, lookAtNeck);
+        }
+    });
+    watch.start(5);
     // Tracking confirms a person from the tenth frame on.
     ASSERT_EQ(runViewer({"--frames", "30"}), 0);
+    watch.stop();
 
     QQuickView* image = windowTitled(viewer::kImageWindowTitle);
     QQuickView* scene = windowTitled(viewer::kSceneWindowTitle);
@@ -196,14 +225,12 @@ TEST(ViewerTest, ShowsTheColourMapThePoseAndTheCloudOnTheGrid)
     EXPECT_GT(onFloor, cloud.valid.size() / 4);
 
     // The tracked person stands in the world too, neck up where a neck is.
-    auto* poseModel = contextObject<zb::ui::PoseModel>(scene, "poseModel");
     ASSERT_NE(poseModel, nullptr);
-    ASSERT_EQ(poseModel->rowCount(), 1);
-    auto* neck = poseModel->data(poseModel->index(0), Qt::UserRole + 2).value<zb::ui::Joint*>();
-    ASSERT_NE(neck, nullptr);
-    EXPECT_TRUE(neck->valid());
-    EXPECT_NEAR(neck->position().z(), 1450.0f, 150.0f);
-    EXPECT_NEAR(neck->position().y(), -1500.0f, 200.0f);
+    ASSERT_FALSE(necks.empty()) << "no person shown";
+    for (const QVector3D& neck : necks) {
+        EXPECT_NEAR(neck.z(), 1450.0f, 150.0f);
+        EXPECT_NEAR(neck.y(), -1500.0f, 200.0f);
+    }
 
     // Coloured points over the floor grid: where the grid's lines show once the cloud is hidden,
     // the points cover them.
@@ -230,6 +257,22 @@ TEST(ViewerTest, ShowsTheColourMapThePoseAndTheCloudOnTheGrid)
         for (int x = 0; x < gridOnly.width(); ++x)
             covered += gridLine(gridOnly.pixelColor(x, y)) && colourful(withCloud.pixelColor(x, y));
     EXPECT_GT(covered, 100);
+}
+
+TEST(ViewerTest, EndsWhenAWindowIsClosed)
+{
+    Watchdog watchdog(std::chrono::seconds(280));
+    zb::ui::QtApplication::instance();  // for the timer, before the viewer opens its windows
+    QTimer closer;
+    int shown = 0;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QQuickView* scene = windowTitled(viewer::kSceneWindowTitle);
+        if (scene != nullptr && scene->isExposed() && ++shown == 10)
+            scene->close();
+    });
+    closer.start(50);
+    EXPECT_EQ(runViewer({}), 0);
+    EXPECT_GE(shown, 10);
 }
 
 TEST(ViewerTest, ShowsTheDistanceImagesOfADirectoryFromWhereTheCameraStands)
