@@ -14,6 +14,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "examples/command_line.h"
 #include "framework/element_types.h"
 #include "framework/input.h"
 #include "framework/matrix.h"
@@ -62,39 +63,33 @@ void usage(const char* program)
 
 bool parse(int argc, char** argv, Options& options)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc)
-                throw std::invalid_argument(arg + " needs a value");
-            into = argv[++i];
-        };
-        if (arg == "--help" || arg == "-h") {
+    examples::CommandLine line(argc, argv);
+    while (line.next()) {
+        if (line.isHelp()) {
             usage(argv[0]);
             return false;
-        } else if (arg == "--output") {
-            value(options.output);
-        } else if (arg == "--min") {
-            value(options.min);
-        } else if (arg == "--max") {
-            value(options.max);
-        } else if (arg == "--colormap") {
-            value(options.colormap);
+        } else if (line.is("--output")) {
+            options.output = line.value();
+        } else if (line.is("--min")) {
+            options.min = line.value();
+        } else if (line.is("--max")) {
+            options.max = line.value();
+        } else if (line.is("--colormap")) {
+            options.colormap = line.value();
             if (!kColormaps.count(options.colormap))
                 throw std::invalid_argument("unknown colour map " + options.colormap);
-        } else if (arg == "--histogram") {
+        } else if (line.is("--histogram")) {
             options.histogram = true;
-        } else if (arg == "--plugins") {
-            value(options.pluginDir);
-        } else if (arg == "--size") {
-            std::string size;
-            value(size);
+        } else if (line.is("--plugins")) {
+            options.pluginDir = line.value();
+        } else if (line.is("--size")) {
+            const std::string size = line.value();
             if (std::sscanf(size.c_str(), "%dx%d", &options.width, &options.height) != 2 || options.width <= 0 ||
                 options.height <= 0 || options.width > 8192 || options.height > 8192) {
                 throw std::invalid_argument("--size takes WxH, for example 640x480");
             }
         } else {
-            throw std::invalid_argument("unknown option " + arg + " (see --help)");
+            line.refuse();
         }
     }
     return true;
