@@ -13,6 +13,7 @@
 #include <string>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "examples/command_line.h"
 #include "framework/element_types.h"
@@ -175,7 +176,10 @@ int main(int argc, char** argv)
         if (!colored)
             throw std::runtime_error("the colour-map node sent nothing");
 
-        if (!cv::imwrite(options.output, zb::types::toCvMat(colored->m_data))) {
+        // The kit's colour images are red-green-blue; OpenCV writes blue-green-red.
+        cv::Mat bgr;
+        cv::cvtColor(zb::types::toCvMat(colored->m_data), bgr, cv::COLOR_RGB2BGR);
+        if (!cv::imwrite(options.output, bgr)) {
             throw std::runtime_error("cannot write " + options.output);
         }
         std::cout << options.output << "\n";

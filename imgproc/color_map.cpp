@@ -1,19 +1,74 @@
 #include "imgproc/color_map.h"
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "framework/node.h"
 #include "framework/property.h"
 
-namespace zb::imgproc {
+namespace zb {
+
+namespace imgproc::detail {
+struct UnclearedImage;
+}  // namespace imgproc::detail
+
+// The colour map writes every byte of its output, so clearing the matrix first would be wasted.
+// Matrix makes its fresh layout without clearing only for itself and its access hooks; until it
+// offers that to every library, the node takes it through a hook of its own.
+template <>
+struct TestAccess<imgproc::detail::UnclearedImage> {
+    static types::Matrix<uint8, 3> make(std::size_t rows, std::size_t cols)
+    {
+        return types::Matrix<uint8, 3>(rows, cols, types::Matrix<uint8, 3>::Uninitialised());
+    }
+};
+
+namespace imgproc {
+
+namespace detail {
+
+// A colour as its bytes red, green, blue in memory order and a fourth byte 0, so that one load
+// fetches a pixel.
+using Rgbx = std::uint32_t;
+
+// 8-bit level of every input value (indexed by value − lowest) over one range.
+struct LevelTable {
+    double lo;
+    double hi;
+    std::vector<uint8> levels;
+};
+
+// Colour of every input value (indexed by value − lowest) over one range and one colour map.
+struct ColourTable {
+    double lo;
+    double hi;
+    int code;
+    std::vector<Rgbx> colours;
+};
+
+}  // namespace detail
 
 namespace {
+
+using detail::Rgbx;
+
+constexpr int kColormapCount = static_cast<int>(Parula) + 1;
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool kLittleEndian = false;
+#else
+constexpr bool kLittleEndian = true;
+#endif
 
 int toCvColormap(ColorMapType type)
 {
@@ -52,6 +107,206 @@ void convertInDouble(const cv::Mat& src, cv::Mat& dst, double alpha, double beta
         for (int c = 0; c < src.cols; ++c)
             d[c] = cv::saturate_cast<uchar>(static_cast<double>(s[c]) * alpha + beta);
     }
+}
+
+// The image's values over [lo, hi] as 8-bit levels: OpenCV's conversion, or the same rule in
+// double where OpenCV's single-precision scale cannot hold the map, or a fixed answer where the
+// map is not a number. Every value is converted on its own, so a table made by this function
+// gives what it gives for a whole image.
+template <typename T>
+cv::Mat toLevels(const cv::Mat& src, double lo, double hi)
+{
+    double alpha = 0.0;
+    double beta = 0.0;
+    linearMap(lo, hi, alpha, beta);
+    cv::Mat gray;
+    if (!std::isfinite(alpha) || !std::isfinite(beta)) {
+        if (lo == hi) {
+            cv::compare(src, cv::Scalar(lo), gray, cv::CMP_GT);
+        } else {
+            gray = cv::Mat::zeros(src.size(), CV_8UC1);
+        }
+    } else if (!representableInFloat(alpha) || !representableInFloat(beta)) {
+        gray.create(src.size(), CV_8UC1);
+        convertInDouble<T>(src, gray, alpha, beta);
+    } else {
+        src.convertTo(gray, CV_8U, alpha, beta);
+    }
+    return gray;
+}
+
+using LevelColours = std::array<Rgbx, 256>;
+
+// OpenCV's colour maps over the 256 levels, turned into red-green-blue.
+const LevelColours& levelColours(int code)
+{
+    static const std::array<LevelColours, kColormapCount> tables = [] {
+        std::array<LevelColours, kColormapCount> all{};
+        cv::Mat ramp(1, 256, CV_8U);
+        for (int v = 0; v < 256; ++v)
+            ramp.at<uchar>(0, v) = static_cast<uchar>(v);
+        for (int code = 0; code < kColormapCount; ++code) {
+            cv::Mat bgr;
+            cv::applyColorMap(ramp, bgr, code);
+            for (int v = 0; v < 256; ++v) {
+                const cv::Vec3b& p = bgr.at<cv::Vec3b>(0, v);
+                const uint8 rgbx[4] = {p[2], p[1], p[0], 0};
+                std::memcpy(&all[code][v], rgbx, sizeof rgbx);
+            }
+        }
+        return all;
+    }();
+    return tables[code];
+}
+
+// Place of a value in a table that starts at the type's lowest value.
+template <typename T>
+std::size_t tableIndex(T v)
+{
+    using U = std::make_unsigned_t<T>;
+    return static_cast<U>(static_cast<U>(v) - static_cast<U>(std::numeric_limits<T>::lowest()));
+}
+
+template <typename T>
+std::shared_ptr<const detail::LevelTable> makeLevelTable(double lo, double hi)
+{
+    constexpr int count = 1 << (8 * sizeof(T));
+    cv::Mat values(1, count, types::detail::CvDepth<T>::value);
+    for (int i = 0; i < count; ++i)
+        values.at<T>(0, i) = static_cast<T>(std::numeric_limits<T>::lowest() + i);
+    const cv::Mat levels = toLevels<T>(values, lo, hi);
+    auto table = std::make_shared<detail::LevelTable>();
+    table->lo = lo;
+    table->hi = hi;
+    table->levels.assign(levels.ptr<uchar>(), levels.ptr<uchar>() + count);
+    return table;
+}
+
+// The cached table for [lo, hi], made anew when the range differs; the caller holds the lock.
+template <typename T>
+const detail::LevelTable& levelsFor(std::shared_ptr<const detail::LevelTable>& cache, double lo, double hi)
+{
+    if (!cache || cache->lo != lo || cache->hi != hi)
+        cache = makeLevelTable<T>(lo, hi);
+    return *cache;
+}
+
+void store64(uint8* dst, std::uint64_t v)
+{
+    std::memcpy(dst, &v, sizeof v);
+}
+
+// n colours of three bytes from the table entries of n values.
+template <typename T>
+void colourRun(const T* src, uint8* dst, std::size_t n, const Rgbx* table)
+{
+    std::size_t i = 0;
+    if constexpr (kLittleEndian) {
+        // Eight pixels fill 24 bytes: three 64-bit stores of the entries packed end to end.
+        for (; i + 8 <= n; i += 8, src += 8, dst += 24) {
+            const std::uint64_t p0 = table[tableIndex(src[0])];
+            const std::uint64_t p1 = table[tableIndex(src[1])];
+            const std::uint64_t p2 = table[tableIndex(src[2])];
+            const std::uint64_t p3 = table[tableIndex(src[3])];
+            const std::uint64_t p4 = table[tableIndex(src[4])];
+            const std::uint64_t p5 = table[tableIndex(src[5])];
+            const std::uint64_t p6 = table[tableIndex(src[6])];
+            const std::uint64_t p7 = table[tableIndex(src[7])];
+            store64(dst, p0 | p1 << 24 | p2 << 48);
+            store64(dst + 8, p2 >> 16 | p3 << 8 | p4 << 32 | p5 << 56);
+            store64(dst + 16, p5 >> 8 | p6 << 16 | p7 << 40);
+        }
+    }
+    for (; i < n; ++i, ++src, dst += 3)
+        std::memcpy(dst, &table[tableIndex(*src)], 3);
+}
+
+template <typename T>
+void levelRun(const T* src, uint8* dst, std::size_t n, const uint8* table)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        dst[i] = table[tableIndex(src[i])];
+}
+
+// Enough pixels that a stripe outweighs handing it to another thread.
+constexpr std::size_t kStripePixels = std::size_t(1) << 15;
+constexpr std::size_t kMaxStripes = 4096;
+
+// OpenCV's pool orders each stripe after the start of parallel_for_ and before its return, but
+// in code that ThreadSanitizer does not see; steps on this atomic state the same order where it
+// can see them.
+std::atomic<unsigned> g_stripeOrder{0};
+
+// run(r, c, n) over the n pixels of row r from column c on, for stripes of the image's pixels.
+template <typename Run>
+class Stripes : public cv::ParallelLoopBody {
+public:
+    Stripes(std::size_t rows, std::size_t cols, std::size_t stripes, const Run& run)
+        : m_cols(cols), m_total(rows * cols), m_stripes(stripes), m_run(run)
+    {
+    }
+
+    void operator()(const cv::Range& range) const override
+    {
+        g_stripeOrder.load(std::memory_order_acquire);
+        std::size_t begin = start(static_cast<std::size_t>(range.start));
+        const std::size_t end = start(static_cast<std::size_t>(range.end));
+        while (begin < end) {
+            const std::size_t r = begin / m_cols;
+            const std::size_t c = begin % m_cols;
+            const std::size_t n = std::min(m_cols - c, end - begin);
+            m_run(r, c, n);
+            begin += n;
+        }
+        g_stripeOrder.fetch_add(1, std::memory_order_release);
+    }
+
+private:
+    // First pixel of stripe s; the first total % stripes stripes take one pixel more.
+    std::size_t start(std::size_t s) const { return m_total / m_stripes * s + std::min(s, m_total % m_stripes); }
+
+    std::size_t m_cols;
+    std::size_t m_total;
+    std::size_t m_stripes;
+    const Run& m_run;
+};
+
+// Walks an image of rows × cols pixels as runs within rows, split across OpenCV's threads when
+// it is large; each pixel is visited once, so the result is that of one thread.
+template <typename Run>
+void forEachRun(std::size_t rows, std::size_t cols, const Run& run)
+{
+    const std::size_t stripes = std::min(rows * cols / kStripePixels, kMaxStripes);
+    if (stripes < 2) {
+        for (std::size_t r = 0; r < rows; ++r)
+            run(r, 0, cols);
+        return;
+    }
+    const Stripes<Run> body(rows, cols, stripes, run);
+    g_stripeOrder.fetch_add(1, std::memory_order_release);
+    cv::parallel_for_(cv::Range(0, static_cast<int>(stripes)), body, static_cast<double>(stripes));
+    g_stripeOrder.load(std::memory_order_acquire);
+}
+
+// dst = the table entries of src's values: colours of three bytes from an Rgbx table, levels of
+// one byte from a uint8 table.
+template <typename T, typename Entry>
+void lookUpImage(const cv::Mat& src, cv::Mat& dst, const Entry* table)
+{
+    constexpr std::size_t channels = std::is_same_v<Entry, Rgbx> ? 3 : 1;
+    const uchar* s = src.data;
+    uchar* d = dst.data;
+    const std::size_t sStep = src.step;
+    const std::size_t dStep = dst.step;
+    const bool whole = src.isContinuous() && dst.isContinuous();
+    forEachRun(whole ? 1 : src.rows, whole ? src.total() : src.cols, [&](std::size_t r, std::size_t c, std::size_t n) {
+        const T* from = reinterpret_cast<const T*>(s + r * sStep) + c;
+        uchar* to = d + r * dStep + channels * c;
+        if constexpr (channels == 3)
+            colourRun(from, to, n, table);
+        else
+            levelRun(from, to, n, table);
+    });
 }
 
 }  // namespace
@@ -120,39 +375,87 @@ types::Range<T> ColorMap<T>::range() const
 }
 
 template <typename T>
+std::shared_ptr<const detail::LevelTable> ColorMap<T>::levelTable()
+{
+    if constexpr (kTabulated) {
+        std::lock_guard<std::mutex> lock(m_rangeMutex);
+        levelsFor<T>(m_levels, m_range.min(), m_range.max());
+        return m_levels;
+    } else {
+        return nullptr;
+    }
+}
+
+template <typename T>
+std::shared_ptr<const detail::ColourTable> ColorMap<T>::colourTable()
+{
+    if constexpr (kTabulated) {
+        std::lock_guard<std::mutex> lock(m_rangeMutex);
+        const double lo = m_range.min();
+        const double hi = m_range.max();
+        const int code = toCvColormap(m_type);
+        if (!m_colours || m_colours->lo != lo || m_colours->hi != hi || m_colours->code != code) {
+            const detail::LevelTable& levels = levelsFor<T>(m_levels, lo, hi);
+            const LevelColours& colours = levelColours(code);
+            auto table = std::make_shared<detail::ColourTable>();
+            table->lo = lo;
+            table->hi = hi;
+            table->code = code;
+            table->colours.resize(levels.levels.size());
+            for (std::size_t i = 0; i < levels.levels.size(); ++i)
+                table->colours[i] = colours[levels.levels[i]];
+            m_colours = table;
+        }
+        return m_colours;
+    } else {
+        return nullptr;
+    }
+}
+
+template <typename T>
 void ColorMap<T>::onMatIn(const std::shared_ptr<Message<InputMatrix>>& message)
 {
-    auto out = Message<OutputMatrix>::create(message->timestamp(), OutputMatrix());
-    out->m_data.create(message->m_data.rows(), message->m_data.cols());
-    const cv::Mat src = types::toCvMat(message->m_data);
+    const InputMatrix& input = message->m_data;
+    // A 0 × 0 input keeps the default output, whose column stride of 0 the view below refuses.
+    OutputMatrix colours;
+    if (input.rows() != 0 || input.cols() != 0)
+        colours = TestAccess<detail::UnclearedImage>::make(input.rows(), input.cols());
+    auto out = Message<OutputMatrix>::create(message->timestamp(), colours);
+    const cv::Mat src = types::toCvMat(input);
     cv::Mat dst = types::toCvMat(out->m_data);
 
-    const types::Range<T> range = this->range();
-    const double lo = static_cast<double>(range.min());
-    const double hi = static_cast<double>(range.max());
-    double alpha = 0.0;
-    double beta = 0.0;
-    linearMap(lo, hi, alpha, beta);
-
+    const bool equalise = m_histogramEqualization;
     cv::Mat gray;
-    if (!std::isfinite(alpha) || !std::isfinite(beta)) {
-        if (lo == hi) {
-            cv::compare(src, cv::Scalar(lo), gray, cv::CMP_GT);
-        } else {
-            gray = cv::Mat::zeros(src.size(), CV_8UC1);
+    bool tabulated = false;
+    if constexpr (kTabulated) {
+        // An image without pixels takes the steps below, so that OpenCV answers it as always.
+        tabulated = !src.empty();
+        if (tabulated && !equalise) {
+            const auto table = colourTable();
+            lookUpImage<T>(src, dst, table->colours.data());
+            m_output->send(out);
+            return;
         }
-    } else if (!representableInFloat(alpha) || !representableInFloat(beta)) {
-        // OpenCV converts with a single-precision scale, which would flush this one to zero.
-        gray.create(src.size(), CV_8UC1);
-        convertInDouble<T>(src, gray, alpha, beta);
-    } else {
-        src.convertTo(gray, CV_8U, alpha, beta);
+        if (tabulated) {
+            const auto table = levelTable();
+            gray.create(src.size(), CV_8UC1);
+            lookUpImage<T>(src, gray, table->levels.data());
+        }
+    }
+    if (!tabulated) {
+        const types::Range<T> range = this->range();
+        gray = toLevels<T>(src, static_cast<double>(range.min()), static_cast<double>(range.max()));
     }
 
-    if (m_histogramEqualization)
+    if (equalise)
         cv::equalizeHist(gray, gray);
     const int code = toCvColormap(m_type);
-    cv::applyColorMap(gray, dst, code);
+    if (gray.empty()) {
+        // OpenCV's colour map refuses an image without pixels; its error is the node's answer.
+        cv::applyColorMap(gray, dst, code);
+    } else {
+        lookUpImage<uint8>(gray, dst, levelColours(code).data());
+    }
     m_output->send(out);
 }
 
@@ -164,7 +467,8 @@ template class ColorMap<int32>;
 template class ColorMap<float>;
 template class ColorMap<double>;
 
-}  // namespace zb::imgproc
+}  // namespace imgproc
+}  // namespace zb
 
 ZB_REGISTER_NODE("ColorMap8S", zb::imgproc::ColorMap<zb::int8>)
 ZB_REGISTER_NODE("ColorMap8U", zb::imgproc::ColorMap<zb::uint8>)

@@ -167,7 +167,7 @@ int checkWhatArrived(const std::vector<std::shared_ptr<zb::Message<Color>>>& arr
         return fail("the package's version differs from " + zb::version().str());
     }
 
-    // Every frame came back, coloured as OpenCV colours the same range.
+    // Every frame came back, coloured as OpenCV colours the same range, in red-green-blue order.
     if (arrived.size() != static_cast<std::size_t>(kFrames))
         return fail("sent " + std::to_string(kFrames) + " frames, " + std::to_string(arrived.size()) + " came back");
     for (int frame = 0; frame < kFrames; ++frame) {
@@ -175,6 +175,7 @@ int checkWhatArrived(const std::vector<std::shared_ptr<zb::Message<Color>>>& arr
         cv::Mat gray, expected;
         zb::types::toCvMat(depth).convertTo(gray, CV_8U, 255.0 / kMaxDistance);
         cv::applyColorMap(gray, expected, cv::COLORMAP_JET);
+        cv::cvtColor(expected, expected, cv::COLOR_BGR2RGB);
         const Color& got = arrived[frame]->m_data;
         if (got.rows() != depth.rows() || got.cols() != depth.cols() ||
             cv::norm(expected, zb::types::toCvMat(got), cv::NORM_INF) != 0) {
