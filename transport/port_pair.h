@@ -22,8 +22,10 @@ using PortPairs = std::unordered_map<std::string, PortPair>;
 // Takes the part under `name` out of `parts`, and its ports, if the kit made them, off the node.
 // The input goes first and outside `mutex`: destroying it waits for the deliveries under way,
 // which may themselves be waiting for `mutex`, and once it is gone nothing writes into the part.
-// The part and the output it sends through then go under `mutex`, so that whoever drives the
-// parts under that lock is not using them. `ports` is guarded by `mutex` too.
+// The part and the output it sends through then leave under `mutex`, so that whoever drives the
+// parts under that lock is not using them. The part is destroyed last, once nothing can reach it,
+// and outside `mutex` too: a part of the host's may take down ports of its own, which waits in the
+// same way. `ports` is guarded by `mutex` too.
 template <typename Parts>
 void removePart(NodeBase& node, std::mutex& mutex, Parts& parts, PortPairs& ports, const std::string& name)
 {
@@ -39,12 +41,11 @@ void removePart(NodeBase& node, std::mutex& mutex, Parts& parts, PortPairs& port
     if (made.input != nullptr)
         node.removeInput(made.input);
 
+    typename Parts::mapped_type doomed;
     std::lock_guard<std::mutex> lock(mutex);
     auto it = parts.find(name);
     if (it != parts.end()) {
-        // Destroyed outside the table, so that a part whose destructor looks at the table does not
-        // find itself half gone.
-        auto doomed = std::move(it->second);
+        doomed = std::move(it->second);
         parts.erase(it);
     }
     if (made.output != nullptr) {

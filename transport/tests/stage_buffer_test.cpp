@@ -222,6 +222,7 @@ TEST(StageBufferTest, HostStagesReleaseTheirMessagesTogether)
 
 TEST(StageBufferTest, OwnInputsReleaseTheirLatestMessagesOnTheMessageThatCompletesTheSet)
 {
+    std::vector<std::string> log;  // outlives the node, whose stages write into it
     zb::Node<StageBuffer> node;
     auto& buffer = node.body();
     buffer.addInput<float>("left");
@@ -260,7 +261,6 @@ TEST(StageBufferTest, OwnInputsReleaseTheirLatestMessagesOnTheMessageThatComplet
     EXPECT_EQ(sink.timestamps("right"), (std::vector<std::int64_t>{3, 4, 8}));
 
     // A host stage put under a name of the kit's replaces its stage and its ports go with it.
-    std::vector<std::string> log;
     buffer.add("right", std::make_unique<ScriptedStage>("host", log));
     EXPECT_EQ(node.input("right"), nullptr);
     EXPECT_EQ(node.output("right"), nullptr);
