@@ -179,13 +179,22 @@ EstimatePlane::EstimatePlane(zb::NodeBase& node)
 {
 }
 
-EstimatePlane::EstimatePlane(const EstimatePlane& other) = default;
+EstimatePlane::EstimatePlane(const EstimatePlane& other)
+    : m_timestampFromPointcloud(other.m_timestampFromPointcloud), m_node(other.m_node),
+      m_planeParamsOutput(other.m_planeParamsOutput), m_planeTransformOutput(other.m_planeTransformOutput)
+{
+    std::lock_guard<std::mutex> lock(other.m_mutex);
+    m_pointcloud = other.m_pointcloud;
+    m_planePoints = other.m_planePoints;
+}
 
 EstimatePlane::EstimatePlane(EstimatePlane&& other)
     : m_timestampFromPointcloud(other.m_timestampFromPointcloud), m_node(other.m_node),
-      m_pointcloud(std::move(other.m_pointcloud)), m_planePoints(std::move(other.m_planePoints)),
       m_planeParamsOutput(other.m_planeParamsOutput), m_planeTransformOutput(other.m_planeTransformOutput)
 {
+    std::lock_guard<std::mutex> lock(other.m_mutex);
+    m_pointcloud = std::move(other.m_pointcloud);
+    m_planePoints = std::move(other.m_planePoints);
 }
 
 EstimatePlane::~EstimatePlane() = default;
@@ -213,22 +222,28 @@ void EstimatePlane::rebuild()
 
 void EstimatePlane::onPointCloudIn(const std::shared_ptr<zb::Message<PointCloud>>& message)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_pointcloud = message;
 }
 
 void EstimatePlane::onPlanePointsIn(const std::shared_ptr<zb::Message<PlanePoints>>& message)
 {
-    m_planePoints = message;
-    if (m_pointcloud) {
-        process();
+    // Local holds: messages never change, so the work needs no lock, and a receiver of what is
+    // sent may feed this node again, on this thread or another.
+    std::shared_ptr<zb::Message<PointCloud>> cloudMessage;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_planePoints = message;
+        cloudMessage = m_pointcloud;
+    }
+    if (cloudMessage) {
+        process(cloudMessage, message);
     }
 }
 
-void EstimatePlane::process()
+void EstimatePlane::process(const std::shared_ptr<zb::Message<PointCloud>>& cloudMessage,
+                            const std::shared_ptr<zb::Message<PlanePoints>>& pointsMessage)
 {
-    // Local holds: a receiver of what is sent below may feed this node again on the same thread.
-    const std::shared_ptr<zb::Message<PointCloud>> cloudMessage = m_pointcloud;
-    const std::shared_ptr<zb::Message<PlanePoints>> pointsMessage = m_planePoints;
     const PointCloud& cloud = cloudMessage->m_data;
     const PlanePoints planePoints = pointsMessage->m_data;
 

@@ -20,8 +20,9 @@
 // scored by its inliers within 200 mm and, between equal counts, the smaller summed distance. The
 // generator starts from the same state on every fit, so equal inputs give equal outputs.
 //
-// Threads: sending happens inside the "planepoints" callback, on the delivering thread. The body
-// keeps no lock, so both inputs must be fed from one thread (or serialised by the host).
+// Threads: sending happens inside the "planepoints" callback, on the delivering thread. A mutex
+// guards the held messages, so the two inputs may be fed from different threads; a list is
+// processed with the cloud held when it arrived, outside the mutex.
 //
 // Failures leave the callback as exceptions, which the input prints; the list stays held:
 // fewer than three plane points, or points whose triples never span a plane, or a fit whose every
@@ -40,6 +41,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace zb {
@@ -53,9 +55,10 @@ public:
     using PlaneTransform = zb::types::Mat<double, 4, 4>;
 
     explicit EstimatePlane(zb::NodeBase& node);
-    // Shares the held messages, the node and the outputs.
+    // Shares the held messages, the node and the outputs; the copy has a mutex of its own.
     EstimatePlane(const EstimatePlane& other);
-    // Takes the held messages; the node and the outputs are shared.
+    // Takes the held messages; the node and the outputs are shared. The source is locked while it
+    // is read, by this constructor as by the copy.
     EstimatePlane(EstimatePlane&& other);
     ~EstimatePlane();
 
@@ -66,7 +69,8 @@ public:
 private:
     void onPointCloudIn(const std::shared_ptr<zb::Message<PointCloud>>& message);
     void onPlanePointsIn(const std::shared_ptr<zb::Message<PlanePoints>>& message);
-    void process();
+    void process(const std::shared_ptr<zb::Message<PointCloud>>& cloudMessage,
+                 const std::shared_ptr<zb::Message<PlanePoints>>& pointsMessage);
 
     bool m_timestampFromPointcloud;
     zb::NodeBase* m_node;
@@ -74,6 +78,7 @@ private:
     std::shared_ptr<zb::Message<PlanePoints>> m_planePoints;
     zb::Output<PlaneParams>* m_planeParamsOutput;
     zb::Output<PlaneTransform>* m_planeTransformOutput;
+    mutable std::mutex m_mutex;  // guards the two held messages
 };
 
 }  // namespace calib

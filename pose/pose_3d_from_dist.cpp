@@ -13,24 +13,69 @@ Pose3dFromDist::Pose3dFromDist(NodeBase& node) : m_output(nullptr)
     node.addOutput("poses", std::unique_ptr<OutputBase>(m_output));
 }
 
+Pose3dFromDist::Pose3dFromDist(const Pose3dFromDist& other)
+{
+    std::lock_guard<std::mutex> lock(other.m_mutex);
+    m_output = other.m_output;
+    m_camera = other.m_camera;
+    m_poses = other.m_poses;
+    m_distance = other.m_distance;
+}
+
+Pose3dFromDist::Pose3dFromDist(Pose3dFromDist&& other)
+{
+    std::lock_guard<std::mutex> lock(other.m_mutex);
+    m_output = other.m_output;
+    m_camera = std::move(other.m_camera);
+    m_poses = std::move(other.m_poses);
+    m_distance = std::move(other.m_distance);
+}
+
+Pose3dFromDist& Pose3dFromDist::operator=(const Pose3dFromDist& other)
+{
+    if (this != &other) {
+        std::scoped_lock lock(m_mutex, other.m_mutex);
+        m_output = other.m_output;
+        m_camera = other.m_camera;
+        m_poses = other.m_poses;
+        m_distance = other.m_distance;
+    }
+    return *this;
+}
+
+Pose3dFromDist& Pose3dFromDist::operator=(Pose3dFromDist&& other)
+{
+    if (this != &other) {
+        std::scoped_lock lock(m_mutex, other.m_mutex);
+        m_output = other.m_output;
+        m_camera = std::move(other.m_camera);
+        m_poses = std::move(other.m_poses);
+        m_distance = std::move(other.m_distance);
+    }
+    return *this;
+}
+
 void Pose3dFromDist::setCameraModel(const calib::Camera& camera)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_camera = camera;
 }
 
 void Pose3dFromDist::onPosesIn(const std::shared_ptr<Message<Poses>>& message)
 {
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_poses = message;
-    process();
+    process(lock);
 }
 
 void Pose3dFromDist::onDistanceIn(const std::shared_ptr<Message<Distance>>& message)
 {
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_distance = message;
-    process();
+    process(lock);
 }
 
-void Pose3dFromDist::process()
+void Pose3dFromDist::process(std::unique_lock<std::mutex>& lock)
 {
     if (!m_poses || !m_distance)
         return;
@@ -84,6 +129,7 @@ void Pose3dFromDist::process()
 
     m_poses.reset();
     m_distance.reset();
+    lock.unlock();
     m_output->send(out);
 }
 

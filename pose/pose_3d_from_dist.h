@@ -15,9 +15,11 @@
 // cannot view) leaves both messages held, so the next delivery tries again.
 //
 // Not registered as a node type: a host builds it on a node of its own and hands it the camera
-// with setCameraModel. No lock: the host delivers the two inputs one at a time and sets the
-// camera only between deliveries.
+// with setCameraModel. A mutex guards the held messages, the camera and the processing, so the
+// two inputs may be fed from different threads and the camera set from a third; the result is
+// sent after the mutex is let go, so a receiver may feed this body again.
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "calib/camera.h"
@@ -38,6 +40,11 @@ public:
     using Distance = types::Matrix<uint16, 1>;
 
     explicit Pose3dFromDist(NodeBase& node);
+    // Member-wise; each body keeps a mutex of its own, and the source is locked while it is read.
+    Pose3dFromDist(const Pose3dFromDist& other);
+    Pose3dFromDist(Pose3dFromDist&& other);
+    Pose3dFromDist& operator=(const Pose3dFromDist& other);
+    Pose3dFromDist& operator=(Pose3dFromDist&& other);
 
     // Until it is called, the default camera: world and camera coordinates coincide.
     void setCameraModel(const calib::Camera& camera);
@@ -45,12 +52,14 @@ public:
 private:
     void onPosesIn(const std::shared_ptr<Message<Poses>>& message);
     void onDistanceIn(const std::shared_ptr<Message<Distance>>& message);
-    void process();
+    // Called with `lock` held on m_mutex; lets go of it before it sends.
+    void process(std::unique_lock<std::mutex>& lock);
 
     Output<Poses>* m_output;
     calib::Camera m_camera;
     std::shared_ptr<Message<Poses>> m_poses;
     std::shared_ptr<Message<Distance>> m_distance;
+    mutable std::mutex m_mutex;
 };
 
 }  // namespace zb::pose

@@ -13,21 +13,42 @@ PoseDraw::PoseDraw(NodeBase& node) : m_output(nullptr)
     node.addOutput("image", std::unique_ptr<OutputBase>(m_output));
 }
 
+PoseDraw::PoseDraw(const PoseDraw& other)
+{
+    std::lock_guard<std::mutex> lock(other.m_mutex);
+    m_output = other.m_output;
+    m_image = other.m_image;
+    m_poses = other.m_poses;
+}
+
+PoseDraw& PoseDraw::operator=(const PoseDraw& other)
+{
+    if (this != &other) {
+        std::scoped_lock lock(m_mutex, other.m_mutex);
+        m_output = other.m_output;
+        m_image = other.m_image;
+        m_poses = other.m_poses;
+    }
+    return *this;
+}
+
 PoseDraw::~PoseDraw() = default;
 
 void PoseDraw::onImageIn(const std::shared_ptr<Message<Image>>& message)
 {
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_image = message;
-    process();
+    process(lock);
 }
 
 void PoseDraw::onPosesIn(const std::shared_ptr<Message<Poses>>& message)
 {
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_poses = message;
-    process();
+    process(lock);
 }
 
-void PoseDraw::process()
+void PoseDraw::process(std::unique_lock<std::mutex>& lock)
 {
     if (!m_image || !m_poses)
         return;
@@ -36,6 +57,7 @@ void PoseDraw::process()
     drawPoses(view, m_poses->m_data, 0.0f);
     m_image.reset();
     m_poses.reset();
+    lock.unlock();
     m_output->send(out);
 }
 

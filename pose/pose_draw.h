@@ -9,9 +9,12 @@
 //
 // The latest message of each input is held; once both are held they are drawn together and
 // released, without pairing by timestamp. A failure (a bone without a colour, an image whose rows
-// leave its buffer) leaves both messages held, so the next delivery tries again. No lock: the
-// host delivers the two inputs one at a time. Registered as "PoseDraw".
+// leave its buffer) leaves both messages held, so the next delivery tries again. A mutex guards
+// the held messages and the drawing, so the two inputs may be fed from different threads; the
+// image is sent after the mutex is let go, so a receiver may feed this body again.
+// Registered as "PoseDraw".
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "framework/element_types.h"
@@ -31,18 +34,21 @@ public:
     using Poses = std::vector<types::Pose>;
 
     explicit PoseDraw(NodeBase& node);
-    PoseDraw(const PoseDraw&) = default;
-    PoseDraw& operator=(const PoseDraw&) = default;
+    // Member-wise; each body keeps a mutex of its own, and the source is locked while it is read.
+    PoseDraw(const PoseDraw& other);
+    PoseDraw& operator=(const PoseDraw& other);
     virtual ~PoseDraw();
 
 private:
     void onImageIn(const std::shared_ptr<Message<Image>>& message);
     void onPosesIn(const std::shared_ptr<Message<Poses>>& message);
-    void process();
+    // Called with `lock` held on m_mutex; lets go of it before it sends.
+    void process(std::unique_lock<std::mutex>& lock);
 
     Output<Image>* m_output;
     std::shared_ptr<Message<Image>> m_image;
     std::shared_ptr<Message<Poses>> m_poses;
+    mutable std::mutex m_mutex;
 };
 
 }  // namespace zb::pose

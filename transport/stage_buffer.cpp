@@ -19,10 +19,32 @@ void StageBuffer::add(const std::string& name, std::unique_ptr<StageBase> stage)
 {
     if (!stage)
         throw std::invalid_argument("cannot add an empty stage as " + name);
+    remove(name);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_stages[name] = std::move(stage);
 }
 
+void StageBuffer::adopt(const std::string& name, std::unique_ptr<LatestMessageStage> stage, detail::PortPair ports)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stages[name] = std::move(stage);
+    m_ports[name] = ports;
+}
+
+void StageBuffer::arrive(LatestMessageStage& stage, const std::shared_ptr<MessageBase>& message)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    stage.hold(message);
+    processStages();
+}
+
 void StageBuffer::process()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    processStages();
+}
+
+void StageBuffer::processStages()
 {
     for (auto& [name, stage] : m_stages) {
         if (!stage->ready())
@@ -34,19 +56,14 @@ void StageBuffer::process()
 
 void StageBuffer::clearBuffers()
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (auto& [name, stage] : m_stages)
         stage->clear();
 }
 
 void StageBuffer::remove(const std::string& name)
 {
-    auto it = m_stages.find(name);
-    if (it == m_stages.end())
-        return;
-    // Destroyed outside the table, so that a stage whose destructor looks at the table does not
-    // find itself half gone.
-    std::unique_ptr<StageBase> doomed = std::move(it->second);
-    m_stages.erase(it);
+    detail::removePart(*m_node, m_mutex, m_stages, m_ports, name);
 }
 
 }  // namespace zb::transport

@@ -1,20 +1,32 @@
 #pragma once
 // Stage buffer node body: releases a set of named stages together.
 //
-// Each stage serves one input of the node and belongs to the host, which makes the stage, hands
-// it over with add and decides when process runs (typically after each message a stage takes
-// in). process is all or nothing: either no stage forwards, or every stage forwards exactly once.
-// Created through the registry alone, the node has no ports, no properties and no stages.
+// Each stage serves one input of the node. addInput makes all of it under one name: the node's
+// input, a stage that keeps the latest message arriving there, and the node's output on which the
+// stage passes it on; every message such an input receives is followed by process. add takes a
+// stage the host made itself, and the host then decides when process runs (typically after each
+// message a stage takes in). process is all or nothing: either no stage forwards, or every stage
+// forwards exactly once. Created through the registry alone, the node has no ports, no
+// properties and no stages.
 //
-// No thread and no lock: process, clearBuffers, add and remove, and whatever fills the stages,
-// must be serialised by the host. An exception from a stage leaves the operation at once; the
-// stages that forwarded before it stay forwarded.
+// One mutex serialises addInput, add, process, clearBuffers, remove and the inputs that addInput
+// makes, which may be fed from any thread; stages the host made are filled under the host's own
+// care. Stages forward under the mutex, on the thread of the delivery that completed the set: a
+// receiver of a stage's output must not feed an input of the same stage buffer or call into it.
+// An exception from a stage leaves the operation at once; the stages that forwarded before it
+// stay forwarded.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
+#include "framework/input.h"
+#include "framework/message.h"
+#include "framework/output.h"
 #include "platform/core/node_base.h"
 #include "transport/export.h"
+#include "transport/latest_message_stage.h"
+#include "transport/port_pair.h"
 #include "transport/stage_base.h"
 
 namespace zb::transport {
@@ -29,8 +41,26 @@ public:
     StageBuffer(const StageBuffer&) = delete;
     StageBuffer& operator=(const StageBuffer&) = delete;
 
-    // Keeps `stage` under the name of the input it serves; a stage held under that name already is
-    // destroyed. An empty pointer is refused with std::invalid_argument.
+    // Makes, under `name`, the node's input for messages of T, a stage that keeps the latest of
+    // them, and the node's output of T on which the stage forwards it; what was held under that
+    // name before goes as with remove.
+    template <typename T>
+    Input<T>* addInput(const std::string& name)
+    {
+        auto output = std::make_unique<Output<T>>();
+        auto stage = std::make_unique<LatestMessageStage>(*output);
+        LatestMessageStage* target = stage.get();
+        remove(name);
+        detail::PortPair ports{nullptr, output.get()};
+        m_node->addOutput(name, std::move(output));
+        Input<T>* input =
+            createInput<T>(*m_node, name, [this, target](const std::shared_ptr<Message<T>>& m) { arrive(*target, m); });
+        ports.input = input;
+        adopt(name, std::move(stage), ports);
+        return input;
+    }
+    // Keeps `stage` under the name of the input it serves; what was held under that name before
+    // goes as with remove. An empty pointer is refused with std::invalid_argument.
     void add(const std::string& name, std::unique_ptr<StageBase> stage);
 
     // Asks every stage whether it is ready, stopping at the first that is not; when all are, tells
@@ -38,15 +68,24 @@ public:
     void process();
     // Clears every stage; also the node's deinit callback.
     void clearBuffers();
-    // Destroys the stage held under the name; an unknown name changes nothing. The node's ports
-    // are left alone.
+    // Destroys the stage held under the name, and the input and output that addInput made with
+    // it; the input goes first, once the deliveries under way on it have ended. An unknown name
+    // changes nothing; ports the host made are left alone. Must not be called from a delivery to
+    // the input it removes.
     void remove(const std::string& name);
 
     NodeBase* node() { return m_node; }
 
 private:
+    void adopt(const std::string& name, std::unique_ptr<LatestMessageStage> stage, detail::PortPair ports);
+    void arrive(LatestMessageStage& stage, const std::shared_ptr<MessageBase>& message);
+    // The caller holds m_mutex.
+    void processStages();
+
     NodeBase* m_node;
     Stages m_stages;
+    std::mutex m_mutex;
+    detail::PortPairs m_ports;  // what addInput made; under m_mutex
 };
 
 }  // namespace zb::transport

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <iostream>
 #include <stdexcept>
 #include <vector>
@@ -16,6 +17,12 @@ namespace {
 constexpr std::uint64_t kWindow = 1000;
 // The longest the worker sleeps before it looks at the buffers (and at a stop) again.
 constexpr std::chrono::milliseconds kWaitSlice(100);
+
+// Built whole and written in one call, so lines from several threads do not run into each other.
+void writeLine(const std::string& text)
+{
+    std::cout << (text + '\n') << std::flush;
+}
 }  // namespace
 
 MergeBufferBase::~MergeBufferBase() = default;
@@ -41,8 +48,17 @@ void ThreadMerge::add(const std::string& name, std::unique_ptr<MergeBufferBase> 
 {
     if (!buffer)
         throw std::invalid_argument("cannot add an empty merge buffer as " + name);
+    remove(name);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_buffers[name] = std::move(buffer);
+}
+
+void ThreadMerge::adopt(const std::string& name, std::unique_ptr<MessageQueue> queue, detail::PortPair ports)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    queue->setEnabled(m_buffersEnabled);
+    m_buffers[name] = std::move(queue);
+    m_ports[name] = ports;
 }
 
 void ThreadMerge::reset()
@@ -53,12 +69,31 @@ void ThreadMerge::reset()
 
 void ThreadMerge::remove(const std::string& name)
 {
+    detail::removePart(*m_node, m_mutex, m_buffers, m_ports, name);
+}
+
+std::uint64_t ThreadMerge::overflowDrops(const std::string& name) const
+{
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_ports.count(name) == 0)
+        return 0;
     auto it = m_buffers.find(name);
-    if (it == m_buffers.end())
-        return;
-    std::unique_ptr<MergeBufferBase> doomed = std::move(it->second);
-    m_buffers.erase(it);
+    return it == m_buffers.end() ? 0 : static_cast<MessageQueue&>(*it->second).overflowDrops();
+}
+
+void ThreadMerge::arrive(const std::string& name, MessageQueue& queue, const std::shared_ptr<MessageBase>& message)
+{
+    MessageQueue::Arrival arrival = queue.push(message, false);
+    if (arrival == MessageQueue::Arrival::Full) {
+        // Making room drops the front, which the worker may have looked at and be about to
+        // forward with the rest of its set; under the merge's mutex it is not.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        arrival = queue.push(message, true);
+    }
+    if (arrival == MessageQueue::Arrival::QueuedDroppingOldest)
+        writeLine("ThreadMerge: queue full, dropping oldest frame on input " + name);
+    if (arrival != MessageQueue::Arrival::Ignored)
+        trigger();
 }
 
 bool ThreadMerge::start()
@@ -100,14 +135,35 @@ void ThreadMerge::clearBuffers()
 
 void ThreadMerge::setBuffersEnabled(bool enabled)
 {
+    m_buffersEnabled = enabled;
     for (auto& [name, buffer] : m_buffers)
         buffer->setEnabled(enabled);
 }
 
+namespace {
+// A failed buffer loses its front frame, the likeliest cause, so that the next look can succeed.
+// A buffer that fails again while dropping has been reported already.
+void recover(const std::string& name, MergeBufferBase& buffer, const std::exception& error)
+{
+    writeLine("ThreadMerge: exception on input " + name + ": " + error.what());
+    try {
+        if (buffer.size() != 0)
+            buffer.dropFront();
+    } catch (const std::exception&) {
+    }
+}
+}  // namespace
+
 void ThreadMerge::forward()
 {
-    for (auto& [name, buffer] : m_buffers)
-        buffer->forward();
+    // The other buffers still forward their frames of the set, which keeps them in step.
+    for (auto& [name, buffer] : m_buffers) {
+        try {
+            buffer->forward();
+        } catch (const std::exception& e) {
+            recover(name, *buffer, e);
+        }
+    }
 }
 
 bool ThreadMerge::ready()
@@ -120,6 +176,7 @@ bool ThreadMerge::ready()
     std::vector<Front> fronts;
     fronts.reserve(m_buffers.size());
     for (auto& [name, buffer] : m_buffers) {
+        m_asked = {&name, buffer.get()};
         if (buffer->size() == 0)
             return false;
         fronts.push_back({&name, buffer.get(), buffer->frontTimestamp()});
@@ -142,6 +199,7 @@ bool ThreadMerge::ready()
                                      static_cast<std::uint64_t>(fronts[smallest].timestamp);
         if (spread <= kWindow)
             return true;
+        m_asked = {fronts[smallest].name, fronts[smallest].buffer};
 
         Front& oldest = fronts[smallest];
         printLine(std::cout, "ThreadMerge: dropping frame on input " + *oldest.name);
@@ -152,22 +210,43 @@ bool ThreadMerge::ready()
     }
 }
 
+// A check whose buffer failed counts as not ready: the worker waits, and a buffer that keeps
+// failing is looked at once a wait rather than in a tight loop.
+bool ThreadMerge::readyOrRecover()
+{
+    try {
+        return ready();
+    } catch (const std::exception& e) {
+        recover(*m_asked.name, *m_asked.buffer, e);
+        return false;
+    }
+}
+
 void ThreadMerge::threadLoop()
 {
     while (m_running) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        // Without buffers there is nothing to forward: wait in slices rather than spin on the mutex.
-        while (m_buffers.empty() || !ready()) {
-            m_condition.wait_for(lock, kWaitSlice);
-            if (!m_running)
-                return;
+        // Read before looking: a frame that arrives during the look changes it, and the wait
+        // below then ends at once.
+        const std::uint64_t seen = m_wakeups;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            // Without buffers there is nothing to forward: wait in slices rather than spin.
+            if (!m_buffers.empty() && readyOrRecover()) {
+                forward();
+                continue;  // a further set that is lined up already goes at once
+            }
         }
-        forward();
+        std::unique_lock<std::mutex> lock(m_wakeMutex);
+        m_condition.wait_for(lock, kWaitSlice, [&] { return m_wakeups != seen || !m_running; });
     }
 }
 
 void ThreadMerge::trigger()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        ++m_wakeups;
+    }
     m_condition.notify_all();
 }
 

@@ -14,6 +14,7 @@
 #include "framework/message.h"
 #include "framework/node.h"
 #include "framework/output.h"
+#include "transport/tests/wired_nodes.h"
 
 namespace {
 
@@ -217,6 +218,52 @@ TEST(StageBufferTest, HostStagesReleaseTheirMessagesTogether)
     received.clear();
     node.input("left")->receive(zb::Message<float>::create(4, 0.5f));
     EXPECT_EQ(received, (std::vector<std::string>{"left 4"}));
+}
+
+TEST(StageBufferTest, OwnInputsReleaseTheirLatestMessagesOnTheMessageThatCompletesTheSet)
+{
+    std::vector<std::string> log;  // outlives the node, whose stages write into it
+    zb::Node<StageBuffer> node;
+    auto& buffer = node.body();
+    buffer.addInput<float>("left");
+    buffer.addInput<zb::int32>("right");
+    zb::testing::Source source;
+    zb::testing::Sink sink;
+    zb::testing::wireLeftAndRight(source, node, sink);
+
+    source.send<float>("left", 1);
+    source.send<float>("left", 2);  // the latest is kept
+    EXPECT_TRUE(sink.events().empty());
+    source.send<zb::int32>("right", 3);
+    EXPECT_EQ(sink.timestamps("left"), (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(sink.timestamps("right"), (std::vector<std::int64_t>{3}));
+
+    // A stage that forwarded holds nothing: the next set waits for both inputs again.
+    source.send<zb::int32>("right", 4);
+    EXPECT_EQ(sink.events().size(), 2u);
+    source.send<float>("left", 5);
+    EXPECT_EQ(sink.timestamps("left"), (std::vector<std::int64_t>{2, 5}));
+    EXPECT_EQ(sink.timestamps("right"), (std::vector<std::int64_t>{3, 4}));
+
+    // Deinit clears what a stage holds.
+    source.send<float>("left", 6);
+    ASSERT_TRUE(node.init());
+    node.deinit();
+    source.send<zb::int32>("right", 7);
+    EXPECT_EQ(sink.events().size(), 4u);
+
+    // Removing a name takes its ports with its stage; the other input then forwards on its own.
+    buffer.remove("left");
+    EXPECT_EQ(node.input("left"), nullptr);
+    EXPECT_EQ(node.output("left"), nullptr);
+    EXPECT_EQ(source.node.output("left")->connectionCount(), 0u);
+    source.send<zb::int32>("right", 8);
+    EXPECT_EQ(sink.timestamps("right"), (std::vector<std::int64_t>{3, 4, 8}));
+
+    // A host stage put under a name of the kit's replaces its stage and its ports go with it.
+    buffer.add("right", std::make_unique<ScriptedStage>("host", log));
+    EXPECT_EQ(node.input("right"), nullptr);
+    EXPECT_EQ(node.output("right"), nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,13 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_callsWhileDisabled;
     }
+    // From now on `call` ("frontTimestamp" or "forward") throws while the front frame is `front`.
+    void failAt(const std::string& call, std::int64_t front)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_failingCall = call;
+        m_failingFront = front;
+    }
 
     std::uint64_t size() override
     {
@@ -140,10 +148,18 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         noteWorkerCall();
+        failIfAt("frontTimestamp");
         return m_frames.front();
     }
     void dropFront() override { m_journal.add({m_name, "drop", take()}); }
-    void forward() override { m_journal.add({m_name, "forward", take()}); }
+    void forward() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            failIfAt("forward");
+        }
+        m_journal.add({m_name, "forward", take()});
+    }
     void clear() override
     {
         {
@@ -171,6 +187,11 @@ private:
         return front;
     }
     void noteWorkerCall() { m_callsWhileDisabled += m_enabled ? 0 : 1; }
+    void failIfAt(const std::string& call)
+    {
+        if (call == m_failingCall && !m_frames.empty() && m_frames.front() == m_failingFront)
+            throw std::runtime_error(m_name + " failed in " + call);
+    }
 
     std::string m_name;
     Journal& m_journal;
@@ -178,6 +199,8 @@ private:
     std::deque<std::int64_t> m_frames;
     bool m_enabled = false;
     int m_callsWhileDisabled = 0;
+    std::string m_failingCall;
+    std::int64_t m_failingFront = 0;
 };
 
 // One merge node with its buffers. The capture is made before the worker starts and read after
@@ -405,6 +428,36 @@ TEST(ThreadMergeThreadsTest, RunsAndStopsWithoutBuffers)
     rig.stop();
     EXPECT_EQ(rig.journal.timestamps("A", "forward"), Stamps{7});
     EXPECT_THROW(rig.merge.add("none", nullptr), std::invalid_argument);
+}
+
+TEST(ThreadMergeThreadsTest, ABufferThatThrowsLosesItsFrontFrameAndTheWorkerGoesOn)
+{
+    struct Case {
+        const char* call;
+        // What A and B forward and drop: A's frame 0 fails; once it is gone A's 5000 meets B's.
+        Stamps aForward, bForward;
+    };
+    const Case cases[] = {
+        {"frontTimestamp", {5000}, {5000}}, {"forward", {5000}, {0, 5000}},  // B's part of the failed set still goes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        Rig rig;
+        QueueBuffer* a = rig.add("A", {0, 5000});
+        a->failAt(c.call, 0);
+        if (std::string(c.call) == "forward")
+            rig.add("B", {0, 5000});
+        else
+            rig.add("B", {5000});
+        rig.start();
+        ASSERT_TRUE(rig.journal.waitForCount("forward", c.aForward.size() + c.bForward.size()));
+        rig.stop();
+        EXPECT_EQ(rig.journal.timestamps("A", "drop"), Stamps{0});
+        EXPECT_EQ(rig.journal.timestamps("A", "forward"), c.aForward);
+        EXPECT_EQ(rig.journal.timestamps("B", "forward"), c.bForward);
+        EXPECT_EQ(rig.lines(),
+                  std::vector<std::string>{"ThreadMerge: exception on input A: A failed in " + std::string(c.call)});
+    }
 }
 
 }  // namespace

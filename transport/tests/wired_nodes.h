@@ -1,0 +1,122 @@
+#pragma once
+// Nodes a test wires to a transport node by port names, as a host does: a source whose outputs
+// feed it and a sink that records, from whatever thread, what it passes on.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "framework/element_types.h"
+#include "framework/input.h"
+#include "framework/message.h"
+#include "framework/output.h"
+#include "platform/core/node_base.h"
+
+namespace zb::testing {
+
+class Source {
+public:
+    template <typename T>
+    void addOutput(const std::string& name)
+    {
+        node.addOutput(name, std::make_unique<Output<T>>());
+    }
+    template <typename T>
+    void send(const std::string& name, std::int64_t timestamp, const T& value = T())
+    {
+        node.output(name)->send(Message<T>::create(timestamp, value));
+    }
+
+    NodeBase node;
+};
+
+class Sink {
+public:
+    struct Event {
+        std::string input;
+        std::int64_t timestamp;
+    };
+
+    template <typename T>
+    void addInput(const std::string& name)
+    {
+        createInput<T>(node, name, [this, name](const std::shared_ptr<Message<T>>& m) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_events.push_back({name, m->timestamp()});
+            }
+            m_changed.notify_all();
+        });
+    }
+
+    std::vector<Event> events() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events;
+    }
+    std::size_t count(const std::string& input) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return countIn(m_events, input);
+    }
+    // The timestamps received on one input, in order.
+    std::vector<std::int64_t> timestamps(const std::string& input) const
+    {
+        std::vector<std::int64_t> result;
+        for (const auto& e : events()) {
+            if (e.input == input)
+                result.push_back(e.timestamp);
+        }
+        return result;
+    }
+    // Generous: a test waits on a condition, never on a sleep.
+    bool waitUntil(const std::function<bool(const std::vector<Event>&)>& done) const
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return done(m_events); });
+    }
+    bool waitForCount(std::size_t n) const
+    {
+        return waitUntil([n](const std::vector<Event>& events) { return events.size() >= n; });
+    }
+    bool waitForCount(const std::string& input, std::size_t n) const
+    {
+        return waitUntil([&](const std::vector<Event>& events) { return countIn(events, input) >= n; });
+    }
+
+    NodeBase node;
+
+private:
+    static std::size_t countIn(const std::vector<Event>& events, const std::string& input)
+    {
+        std::size_t n = 0;
+        for (const auto& e : events)
+            n += e.input == input ? 1 : 0;
+        return n;
+    }
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<Event> m_events;
+};
+
+// The two streams most tests use, "left" of float and "right" of int32: gives the source outputs
+// and the sink inputs of those names and wires source, node (which must have both as inputs and
+// as outputs) and sink by them.
+inline void wireLeftAndRight(Source& source, NodeBase& node, Sink& sink)
+{
+    source.addOutput<float>("left");
+    source.addOutput<int32>("right");
+    sink.addInput<float>("left");
+    sink.addInput<int32>("right");
+    for (const char* name : {"left", "right"}) {
+        connect(source.node, name, node, name);
+        connect(node, name, sink.node, name);
+    }
+}
+
+}  // namespace zb::testing
