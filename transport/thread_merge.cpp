@@ -17,12 +17,6 @@ namespace {
 constexpr std::uint64_t kWindow = 1000;
 // The longest the worker sleeps before it looks at the buffers (and at a stop) again.
 constexpr std::chrono::milliseconds kWaitSlice(100);
-
-// Built whole and written in one call, so lines from several threads do not run into each other.
-void writeLine(const std::string& text)
-{
-    std::cout << (text + '\n') << std::flush;
-}
 }  // namespace
 
 MergeBufferBase::~MergeBufferBase() = default;
@@ -91,7 +85,7 @@ void ThreadMerge::arrive(const std::string& name, MessageQueue& queue, const std
         arrival = queue.push(message, true);
     }
     if (arrival == MessageQueue::Arrival::QueuedDroppingOldest)
-        writeLine("ThreadMerge: queue full, dropping oldest frame on input " + name);
+        printLine(std::cout, "ThreadMerge: queue full, dropping oldest frame on input " + name);
     if (arrival != MessageQueue::Arrival::Ignored)
         trigger();
 }
@@ -145,7 +139,7 @@ namespace {
 // A buffer that fails again while dropping has been reported already.
 void recover(const std::string& name, MergeBufferBase& buffer, const std::exception& error)
 {
-    writeLine("ThreadMerge: exception on input " + name + ": " + error.what());
+    printLine(std::cout, "ThreadMerge: exception on input " + name + ": " + error.what());
     try {
         if (buffer.size() != 0)
             buffer.dropFront();
