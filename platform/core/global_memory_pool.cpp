@@ -1,6 +1,6 @@
 #include "platform/core/global_memory_pool.h"
 
-#include "framework/memory_pool.h"
+#include "platform/core/memory_pool.h"
 
 namespace zb {
 

@@ -1,6 +1,6 @@
 #include "platform/core/property_base.h"
 
-#include "framework/value_base.h"
+#include "platform/core/value_base.h"
 
 namespace zb {
 

@@ -2,9 +2,9 @@
 #include <functional>
 #include <string>
 
-#include "framework/signal.h"
-#include "framework/value_base.h"
 #include "platform/core/object.h"
+#include "platform/core/signal.h"
+#include "platform/core/value_base.h"
 
 namespace zb {
 

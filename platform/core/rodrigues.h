@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/mat.h"
+#include "platform/core/mat.h"
 #include "platform/core/export.h"
 
 namespace zb::math {

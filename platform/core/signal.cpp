@@ -1,4 +1,4 @@
-#include "framework/signal.h"
+#include "platform/core/signal.h"
 
 #include <boost/signals2/signal.hpp>
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/point.h"
+#include "platform/core/point.h"
 #include "platform/types/export.h"
 
 namespace zb::types {

@@ -1,4 +1,4 @@
-#include "framework/mat.h"
+#include "platform/core/mat.h"
 
 #include <gtest/gtest.h>
 

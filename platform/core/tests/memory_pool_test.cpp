@@ -1,4 +1,4 @@
-#include "framework/memory_pool.h"
+#include "platform/core/memory_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/point.h"
+#include "platform/core/point.h"
 
 #include <gtest/gtest.h>
 
