@@ -1,0 +1,73 @@
+#pragma once
+
+// Whole-image tables split over OpenCV's threads. Each element of a table depends on its own
+// input alone, so every split gives the same bytes as one pass. A host that sets OpenCV to one
+// thread (cv::setNumThreads(1), or 0) gets the whole table in one pass on its own thread, and a
+// table asked for inside another parallel region of OpenCV is built on the thread that asks.
+
+#include "framework/matrix.h"
+
+#include <opencv2/core/utility.hpp>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace zb {
+namespace calib {
+namespace detail {
+
+// Below this many elements a table is built in one pass: handing pieces to other threads costs
+// more than it saves.
+constexpr std::size_t kParallelMinElements = std::size_t(1) << 14;
+// Elements per piece: enough pieces for the threads to even out, each long enough to pay for
+// being handed over.
+constexpr std::size_t kParallelPieceElements = std::size_t(1) << 13;
+
+// Calls body(first, last) on pieces [first, last) that together cover [0, units) once each; a
+// unit is unitElements elements. body must not throw (OpenCV hands an exception from one of its
+// threads on as an error of its own type), so whatever can fail is checked before.
+template <typename Body>
+void forEachPiece(std::size_t units, std::size_t unitElements, const Body& body)
+{
+    if (units == 0) {
+        return;
+    }
+    const std::size_t elements =
+        unitElements != 0 && units > std::size_t(-1) / unitElements ? std::size_t(-1) : units * unitElements;
+    if (units < 2 || elements < kParallelMinElements) {
+        body(std::size_t(0), units);
+        return;
+    }
+    // cv::Range counts in int; a few thousand pieces are plenty for any number of threads.
+    const std::size_t pieces = std::min({units, elements / kParallelPieceElements, std::size_t(1) << 16});
+    const std::size_t base = units / pieces;
+    const std::size_t extra = units % pieces;
+    // The first `extra` pieces take one unit more, so every unit is in exactly one piece.
+    const auto startOf = [&](std::size_t piece) { return piece * base + std::min(piece, extra); };
+    cv::parallel_for_(cv::Range(0, static_cast<int>(pieces)), [&](const cv::Range& range) {
+        body(startOf(static_cast<std::size_t>(range.start)), startOf(static_cast<std::size_t>(range.end)));
+    });
+}
+
+// Walks the elements of `in` in pieces, a continuous matrix as one run of rows·cols elements and
+// any other row by row: run(r, c, count) is to map `count` elements of row r from column c on
+// (for a continuous matrix, r is 0 and c counts along the one run). The caller has checked that
+// every row lies inside the buffer.
+template <typename T, int C, typename Run>
+void forEachRun(const zb::types::Matrix<T, C>& in, const Run& run)
+{
+    if (in.continuous()) {
+        forEachPiece(in.rows() * in.cols(), 1,
+                     [&](std::size_t first, std::size_t last) { run(std::size_t(0), first, last - first); });
+        return;
+    }
+    forEachPiece(in.rows(), in.cols(), [&](std::size_t first, std::size_t last) {
+        for (std::size_t r = first; r < last; ++r) {
+            run(r, std::size_t(0), in.cols());
+        }
+    });
+}
+
+}  // namespace detail
+}  // namespace calib
+}  // namespace zb
