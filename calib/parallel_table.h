@@ -12,9 +12,38 @@
 #include <algorithm>
 #include <cstddef>
 
+// OpenCV's threads hand their pieces over through a library that ThreadSanitizer does not see, so
+// its builds are told of the hand-over: the table's set-up happens before every piece, and every
+// piece before the table is returned. Pieces stay unordered among themselves.
+#if defined(__SANITIZE_THREAD__)
+#define ZB_CALIB_TSAN_HANDOVER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZB_CALIB_TSAN_HANDOVER 1
+#endif
+#endif
+#if defined(ZB_CALIB_TSAN_HANDOVER)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#endif
+
 namespace zb {
 namespace calib {
 namespace detail {
+
+inline void handOver([[maybe_unused]] void* token)
+{
+#if defined(ZB_CALIB_TSAN_HANDOVER)
+    __tsan_release(token);
+#endif
+}
+
+inline void takeOver([[maybe_unused]] void* token)
+{
+#if defined(ZB_CALIB_TSAN_HANDOVER)
+    __tsan_acquire(token);
+#endif
+}
 
 // Below this many elements a table is built in one pass: handing pieces to other threads costs
 // more than it saves.
@@ -22,6 +51,37 @@ constexpr std::size_t kParallelMinElements = std::size_t(1) << 14;
 // Elements per piece: enough pieces for the threads to even out, each long enough to pay for
 // being handed over.
 constexpr std::size_t kParallelPieceElements = std::size_t(1) << 13;
+
+// The pieces of [0, units) for OpenCV's threads: `count` pieces, the first units % count of them
+// one unit longer, so that every unit is in exactly one piece.
+template <typename Body>
+class Pieces : public cv::ParallelLoopBody {
+public:
+    Pieces(std::size_t units, std::size_t count, const Body& body)
+        : m_base(units / count), m_extra(units % count), m_body(body)
+    {
+    }
+
+    void operator()(const cv::Range& range) const override
+    {
+        takeOver(&m_setUp);
+        m_body(startOf(static_cast<std::size_t>(range.start)), startOf(static_cast<std::size_t>(range.end)));
+        handOver(&m_done);
+    }
+
+    // Before the pieces are handed out, and after the last has come back.
+    void setUp() { handOver(&m_setUp); }
+    void finish() { takeOver(&m_done); }
+
+private:
+    std::size_t startOf(std::size_t piece) const { return piece * m_base + std::min(piece, m_extra); }
+
+    std::size_t m_base;
+    std::size_t m_extra;
+    const Body& m_body;
+    mutable char m_setUp = 0;
+    mutable char m_done = 0;
+};
 
 // Calls body(first, last) on pieces [first, last) that together cover [0, units) once each; a
 // unit is unitElements elements. body must not throw (OpenCV hands an exception from one of its
@@ -39,14 +99,11 @@ void forEachPiece(std::size_t units, std::size_t unitElements, const Body& body)
         return;
     }
     // cv::Range counts in int; a few thousand pieces are plenty for any number of threads.
-    const std::size_t pieces = std::min({units, elements / kParallelPieceElements, std::size_t(1) << 16});
-    const std::size_t base = units / pieces;
-    const std::size_t extra = units % pieces;
-    // The first `extra` pieces take one unit more, so every unit is in exactly one piece.
-    const auto startOf = [&](std::size_t piece) { return piece * base + std::min(piece, extra); };
-    cv::parallel_for_(cv::Range(0, static_cast<int>(pieces)), [&](const cv::Range& range) {
-        body(startOf(static_cast<std::size_t>(range.start)), startOf(static_cast<std::size_t>(range.end)));
-    });
+    const std::size_t count = std::min({units, elements / kParallelPieceElements, std::size_t(1) << 16});
+    Pieces<Body> pieces(units, count, body);
+    pieces.setUp();
+    cv::parallel_for_(cv::Range(0, static_cast<int>(count)), pieces);
+    pieces.finish();
 }
 
 // Walks the elements of `in` in pieces, a continuous matrix as one run of rows·cols elements and
