@@ -25,19 +25,31 @@ Pixels makeLut(const Pixels& pixels, const Camera& from, const Camera& to)
     const auto project =
         detail::ModelCall<Point3d<double>, Point2d<double>>::of<false>(to.intrinsic().projectionModel());
 
-    // Ray, world point, camera point of `to` and pixel are taken in one pass per element: each
-    // element depends on its own pixel alone, so this gives what four passes over whole matrices
-    // would, without three intermediate matrices. Every element is written, so the table is not
-    // cleared first.
+    // Each element depends on its own pixel alone, so the steps may run over a few pixels at a time
+    // and give what four passes over whole matrices would, without three intermediate matrices:
+    // normalised points, then rays carried into the camera of `to`, then pixels. Apart, the steps
+    // of neighbouring pixels overlap instead of waiting on each other through the model calls.
+    // Every element is written, so the table is not cleared first.
     Pixels table = zb::types::detail::uninitialisedMatrix<Point2d<double>, 1>(pixels.rows(), pixels.cols());
     const std::size_t strideX = pixels.strideX();
     detail::forEachRun(pixels, [&](std::size_t r, std::size_t c, std::size_t count) {
+        constexpr std::size_t kStep = 64;
         const Point2d<double>* in = pixels.row(r) + c * strideX;
         Point2d<double>* out = table.row(r) + c;
-        for (std::size_t k = 0; k < count; ++k, in += strideX, ++out) {
-            // At distance 1 the camera point is the unit ray itself.
-            const Point3d<double> q = reproject(fromFrame.normalise(*in));
-            *out = toFrame.toPixel(project(toPose.toCamera(fromPose.toWorld(q))));
+        Point2d<double> normalised[kStep];
+        Point3d<double> seen[kStep];
+        for (std::size_t done = 0; done < count; done += kStep) {
+            const std::size_t n = count - done < kStep ? count - done : kStep;
+            for (std::size_t k = 0; k < n; ++k, in += strideX) {
+                normalised[k] = fromFrame.normalise(*in);
+            }
+            for (std::size_t k = 0; k < n; ++k) {
+                // At distance 1 the camera point is the unit ray itself.
+                seen[k] = toPose.toCamera(fromPose.toWorld(reproject(normalised[k])));
+            }
+            for (std::size_t k = 0; k < n; ++k, ++out) {
+                *out = toFrame.toPixel(project(seen[k]));
+            }
         }
     });
     return table;
