@@ -19,11 +19,11 @@ Pixels makeLut(const Pixels& pixels, const Camera& from, const Camera& to)
     const detail::PixelFrame<double> fromFrame(from.intrinsic());
     const detail::Pose<double> fromPose(from.extrinsic());
     const auto reproject =
-        detail::ModelCall<Point2d<double>, Point3d<double>>::of<true>(from.intrinsic().projectionModel());
+        detail::ModelCall<Point2d<double>, Point3d<double>>::reprojection(from.intrinsic().projectionModel());
     const detail::PixelFrame<double> toFrame(to.intrinsic());
     const detail::Pose<double> toPose(to.extrinsic());
     const auto project =
-        detail::ModelCall<Point3d<double>, Point2d<double>>::of<false>(to.intrinsic().projectionModel());
+        detail::ModelCall<Point3d<double>, Point2d<double>>::projection(to.intrinsic().projectionModel());
 
     // Each element depends on its own pixel alone, so the steps may run over a few pixels at a time
     // and give what four passes over whole matrices would, without three intermediate matrices:

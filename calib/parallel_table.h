@@ -2,8 +2,9 @@
 
 // Whole-image tables split over OpenCV's threads. Each element of a table depends on its own
 // input alone, so every split gives the same bytes as one pass. A host that sets OpenCV to one
-// thread (cv::setNumThreads(1), or 0) gets the whole table in one pass on its own thread, and a
-// table asked for inside another parallel region of OpenCV is built on the thread that asks.
+// thread (cv::setNumThreads(1), or 0) gets the whole table in one pass on its own thread; so does
+// a table asked for while OpenCV runs another parallel region, from whichever thread, since
+// OpenCV does not nest them.
 
 #include "framework/matrix.h"
 

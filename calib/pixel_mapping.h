@@ -96,11 +96,13 @@ class ModelCall {
 public:
     Out operator()(const In& in) const { return m_call(m_model, in); }
 
-    // Reproject true: the model's reproject of In, else its project.
-    template <bool Reproject>
-    static ModelCall of(const ProjectionModel& model)
+    static ModelCall projection(const ProjectionModel& model)
     {
-        return boost::apply_visitor(Choose<Reproject>(), model.variant());
+        return boost::apply_visitor(Choose<false>(), model.variant());
+    }
+    static ModelCall reprojection(const ProjectionModel& model)
+    {
+        return boost::apply_visitor(Choose<true>(), model.variant());
     }
 
 private:

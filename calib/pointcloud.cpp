@@ -101,7 +101,7 @@ RayMatrix calcRays(const Intrinsic& intrinsic, float scale)
     using zb::types::Point2d;
     using zb::types::Point3d;
     const detail::PixelFrame<float> frame(intrinsic);
-    const auto reproject = detail::ModelCall<Point2d<float>, Point3d<float>>::of<true>(intrinsic.projectionModel());
+    const auto reproject = detail::ModelCall<Point2d<float>, Point3d<float>>::reprojection(intrinsic.projectionModel());
     // Every ray is written below.
     RayMatrix rays =
         zb::types::detail::uninitialisedMatrix<Point3d<float>, 1>(intrinsic.imageHeight(), intrinsic.imageWidth());
