@@ -38,9 +38,10 @@ T oddPolynomial(const GenericRadialSymmetricProjection& model, T theta)
     return rho;
 }
 
-// Smallest non-negative real theta with rho(theta) = r, or NaN.
+// The root finder's answer, which defines reproject: the smallest non-negative real root of
+// rho(theta) - r among the roots of the polynomial's true degree, or NaN.
 template <typename T>
-T solveTheta(const GenericRadialSymmetricProjection& model, T r)
+T thetaByRootFinder(const GenericRadialSymmetricProjection& model, T r)
 {
     const std::size_t n = model.numParamsK();
     T theta = std::numeric_limits<T>::quiet_NaN();
@@ -93,6 +94,208 @@ T solveTheta(const GenericRadialSymmetricProjection& model, T r)
     return theta;
 }
 
+// Halley's method on rho(theta) = r, for models whose answer it can prove to be the root finder's.
+//
+// The polynomial is the one the root finder solves: the coefficients rounded to T, then worked on
+// in double. The iteration starts from the inverse series of rho, keeps a bracket [lo, hi] of the
+// root and bisects whenever a step would leave it. The root it lands on is the smallest
+// non-negative one when rho' > 0 on [0, theta]: rho then rises strictly from rho(0) = 0, so it
+// meets r once. That is shown with the Bernstein coefficients of rho' as a polynomial in theta^2
+// over [0, theta^2]: rho' is at least the smallest of them.
+//
+// Every other case goes to the root finder: more than kMaxNewtonCoefficients coefficients, a top
+// coefficient that the root finder drops as zero but the degree counts, a non-finite coefficient,
+// k_0 <= 0, r <= 0 (r = 0 included: the root finder's sign of a zero root decides it), no
+// convergence, a proof that does not hold, and a root whose conditioning
+// (sum |k_i|·theta^(2i+1) over theta·rho') would leave the two answers further apart than a few
+// rounding errors: a turning point of rho close above the root, or a tangent root.
+constexpr std::size_t kMaxNewtonCoefficients = 16;
+constexpr int kMaxNewtonIterations = 60;
+constexpr double kMaxCondition = 4.0;
+
+// 1 / C(n, i) for n < kMaxNewtonCoefficients.
+struct InverseBinomials {
+    InverseBinomials()
+    {
+        for (std::size_t n = 0; n < kMaxNewtonCoefficients; ++n) {
+            double c = 1.0;
+            for (std::size_t i = 0; i <= n; ++i) {
+                value[n][i] = 1.0 / c;
+                c = c * static_cast<double>(n - i) / static_cast<double>(i + 1);
+            }
+        }
+    }
+    double value[kMaxNewtonCoefficients][kMaxNewtonCoefficients] = {};
+};
+const InverseBinomials kInverseBinomials;
+
+// Veltkamp's split of a double into two halves of 26 bits, whose products are exact.
+struct Split {
+    explicit Split(double a)
+    {
+        const double scaled = 134217729.0 * a;  // 2^27 + 1
+        high = scaled - (scaled - a);
+        low = a - high;
+    }
+    double high;
+    double low;
+};
+
+// a·b - product exactly (Dekker), for product = a·b rounded and magnitudes far from overflow.
+inline double productError(const Split& a, double b, double product)
+{
+    const Split bs(b);
+    return ((a.high * bs.high - product) + a.high * bs.low + a.low * bs.high) + a.low * bs.low;
+}
+
+template <typename T>
+bool thetaByNewton(const GenericRadialSymmetricProjection& model, T rIn, T& thetaOut)
+{
+    std::size_t m = 0;  // coefficients up to the highest non-zero one, as the degree counts them
+    for (std::size_t i = 0; i < model.numParamsK(); ++i) {
+        if (model.k(i) != 0.0) {
+            m = i + 1;
+        }
+    }
+    if (m == 0) {
+        // No coefficients, or all zero: the root finder examines no root at all.
+        thetaOut = std::numeric_limits<T>::quiet_NaN();
+        return true;
+    }
+    if (m > kMaxNewtonCoefficients) {
+        return false;
+    }
+    std::array<double, kMaxNewtonCoefficients> c;
+    for (std::size_t i = 0; i < m; ++i) {
+        c[i] = static_cast<double>(static_cast<T>(model.k(i)));
+        if (!std::isfinite(c[i])) {
+            return false;
+        }
+    }
+    // The root finder drops leading coefficients up to DBL_EPSILON in magnitude.
+    if (!(std::abs(c[m - 1]) > std::numeric_limits<double>::epsilon()) || !(c[0] > 0.0)) {
+        return false;
+    }
+    const double r = static_cast<double>(rIn);
+    if (!(r > 0.0) || !(r < std::numeric_limits<double>::infinity())) {
+        return false;
+    }
+
+    // rho(theta) - r = (k_0·theta - r) + theta^3·Q(theta^2) and the first two derivatives, by
+    // Horner's scheme in theta^2. Near the root k_0·theta and r nearly cancel; the product is
+    // carried to twice the precision, which leaves only the smaller higher terms' rounding.
+    const Split c0Split(c[0]);
+    auto evaluate = [&](double theta, double& f, double& df, double& ddf) {
+        const double t = theta * theta;
+        double q = 0.0;    // Q(t)
+        double dp = 0.0;   // (rho' - k_0) / t
+        double ddp = 0.0;  // rho'' / theta
+        for (std::size_t i = m - 1; i >= 1; --i) {
+            const double odd = static_cast<double>(2 * i + 1);
+            q = q * t + c[i];
+            dp = dp * t + odd * c[i];
+            ddp = ddp * t + odd * static_cast<double>(2 * i) * c[i];
+        }
+        const double head = c[0] * theta;
+        f = ((head - r) + productError(c0Split, theta, head)) + theta * t * q;
+        df = c[0] + t * dp;
+        ddf = theta * ddp;
+    };
+
+    double lo = 0.0;
+    double hi = std::numeric_limits<double>::infinity();
+    // The inverse series of rho up to r^5, unless it strays beyond a factor of 2 from r / k_0.
+    const double s0 = r / c[0];
+    double theta = s0;
+    if (m > 1) {
+        const double a1 = c[1] / c[0];
+        const double a2 = m > 2 ? c[2] / c[0] : 0.0;
+        const double s2 = s0 * s0;
+        const double series = s0 * (1.0 + s2 * (-a1 + s2 * (3.0 * a1 * a1 - a2)));
+        if (series > 0.0 && series < 2.0 * s0) {
+            theta = series;
+        }
+    }
+    double slope = 0.0;
+    bool converged = false;
+    for (int it = 0; it < kMaxNewtonIterations && !converged; ++it) {
+        double f;
+        double curvature;
+        evaluate(theta, f, slope, curvature);
+        if (f == 0.0) {
+            converged = true;
+            break;
+        }
+        if (f < 0.0) {
+            lo = theta;
+        } else {
+            hi = theta;
+        }
+        const double denominator = 2.0 * slope * slope - f * curvature;
+        double next = slope > 0.0 && denominator > 0.0 ? theta - 2.0 * f * slope / denominator
+                                                       : std::numeric_limits<double>::quiet_NaN();
+        // Halley's error after a step this small is of its cube: below rounding.
+        converged = std::abs(next - theta) <= 0x1p-20 * theta;
+        if (!(next >= lo && next <= hi)) {
+            if (hi == std::numeric_limits<double>::infinity()) {
+                return false;
+            }
+            next = 0.5 * (lo + hi);
+            converged = false;
+        }
+        theta = next;
+    }
+    if (!converged || !(theta > 0.0) || !(slope > 0.0)) {
+        return false;
+    }
+
+    // Conditioning of the root, both sides divided by theta.
+    const double t = theta * theta;
+    double absSum = 0.0;
+    for (std::size_t i = m; i-- > 0;) {
+        absSum = absSum * t + std::abs(c[i]);
+    }
+    if (!(absSum <= kMaxCondition * slope)) {
+        return false;
+    }
+
+    // rho' > 0 on [0, theta], a little beyond to cover the root's rounding.
+    const double tMax = t * (1.0 + 0x1p-20);
+    const double* inverseBinomial = kInverseBinomials.value[m - 1];
+    std::array<double, kMaxNewtonCoefficients> b;
+    double power = 1.0;
+    double total = 0.0;
+    for (std::size_t i = 0; i < m; ++i) {
+        const double e = static_cast<double>(2 * i + 1) * c[i] * power;
+        total += std::abs(e);
+        b[i] = e * inverseBinomial[i];
+        power *= tMax;
+    }
+    // The k-th Bernstein coefficient is sum_i C(k, i)·b_i: one row of Pascal sums per k.
+    const double margin = 0x1p-20 * total;
+    for (std::size_t k = 0; k < m; ++k) {
+        if (!(b[0] > margin)) {
+            return false;
+        }
+        for (std::size_t i = 0; i + 1 < m - k; ++i) {
+            b[i] += b[i + 1];
+        }
+    }
+
+    thetaOut = static_cast<T>(theta);
+    return true;
+}
+
+template <typename T>
+T solveTheta(const GenericRadialSymmetricProjection& model, T r)
+{
+    T theta;
+    if (thetaByNewton(model, r, theta)) {
+        return theta;
+    }
+    return thetaByRootFinder(model, r);
+}
+
 template <typename T>
 Polar<T> projectSpherical(const GenericRadialSymmetricProjection& model, const Spherical<T>& s)
 {
@@ -126,6 +329,27 @@ Point3d<T> reprojectPoint(const GenericRadialSymmetricProjection& model, const P
 }
 
 }  // namespace
+
+namespace detail {
+
+float rootFinderTheta(const GenericRadialSymmetricProjection& model, float r)
+{
+    return thetaByRootFinder(model, r);
+}
+double rootFinderTheta(const GenericRadialSymmetricProjection& model, double r)
+{
+    return thetaByRootFinder(model, r);
+}
+bool newtonTheta(const GenericRadialSymmetricProjection& model, float r, float& theta)
+{
+    return thetaByNewton(model, r, theta);
+}
+bool newtonTheta(const GenericRadialSymmetricProjection& model, double r, double& theta)
+{
+    return thetaByNewton(model, r, theta);
+}
+
+}  // namespace detail
 
 Point2d<float> project(const GenericRadialSymmetricProjection& model, const Point3d<float>& p)
 {

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -86,6 +92,116 @@ TEST(GenericRadialSymmetricProjectionTest, UnreachableRadiusGivesNan)
     EXPECT_EQ(project(withK({}), Spherical<double>{0.1, 0.8, 1.0}).r, 0.0);
     EXPECT_EQ(project(withK({0, 0, 0, 0, 0}), Spherical<float>{0.1f, 0.8f, 1.0f}).r, 0.0f);
 }
+
+// Distance in units in the last place between two finite values of the same sign (or zeros).
+template <typename T>
+std::int64_t ulps(T a, T b)
+{
+    using Bits = std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>;
+    if (a == b) {
+        return 0;
+    }
+    Bits x;
+    Bits y;
+    std::memcpy(&x, &a, sizeof a);
+    std::memcpy(&y, &b, sizeof b);
+    return x > y ? std::int64_t(x) - y : std::int64_t(y) - x;
+}
+
+// reproject's angle against the root finder's over a dense table of radii, from a little below 0
+// to past the corner of a 180-degree fisheye image (about 1.8), and at extreme radii. Where the
+// root finder finds a root, the two agree to 4 ulp in double and 1 ulp in float; the NaN results
+// are the same set.
+// fastUpTo: up to this radius the fast route must answer every positive radius itself, so that a
+// proof too weak to be useful cannot pass for a correct one.
+struct DenseCase {
+    std::string name;
+    std::vector<double> k;
+    double fastUpTo;
+};
+
+void PrintTo(const DenseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RootAgreementTest : public testing::TestWithParam<DenseCase> {
+protected:
+    template <typename T>
+    void compareOverRadii(std::int64_t maxUlps)
+    {
+        const DenseCase& c = GetParam();
+        const GenericRadialSymmetricProjection m = withK(c.k);
+        const int count = 100000;
+        const double rMin = -0.05;
+        const double rMax = 2.5;
+        std::vector<T> radii;
+        for (int q = 0; q <= count; ++q) {
+            radii.push_back(T(rMin + (rMax - rMin) * q / count));
+        }
+        for (double r : {0.0, -0.0, 5e-324, 1e-310, 1e-160, 1e-40, 1e-20, 1e200, double(INFINITY), double(NAN)}) {
+            radii.push_back(T(r));
+        }
+        int mismatches = 0;
+        for (std::size_t q = 0; q < radii.size() && mismatches < 5; ++q) {
+            const T r = radii[q];
+            const T got = reproject(m, Polar<T>{T(0.3), r}).theta;
+            const T want = detail::rootFinderTheta(m, r);
+            const bool agree = std::isnan(want) ? std::isnan(got) : !std::isnan(got) && ulps(got, want) <= maxUlps;
+            T fast;
+            const bool mustBeFast = r > T(0) && r <= T(c.fastUpTo);
+            const bool fastAnswered = detail::newtonTheta(m, r, fast);
+            if (!agree || (mustBeFast && !fastAnswered)) {
+                ++mismatches;
+                ADD_FAILURE() << c.name << (sizeof(T) == 4 ? " float" : " double") << " r=" << double(r)
+                              << " theta=" << double(got) << " root finder=" << double(want)
+                              << " fast route answered=" << fastAnswered;
+            }
+        }
+    }
+};
+
+TEST_P(RootAgreementTest, Double)
+{
+    compareOverRadii<double>(4);
+}
+
+TEST_P(RootAgreementTest, Float)
+{
+    compareOverRadii<float>(1);
+}
+
+const double kNever = -1.0;
+
+std::vector<DenseCase> denseCases()
+{
+    return {
+        {"default", {1, 0, 0, 0, 0}, 2.5},
+        {"fisheye", {1, -0.05, 0.002, 0, 0}, 2.5},
+        {"trailingZeros", {1, -0.05, 0.002, 0, 0, 0, 0}, 2.5},
+        {"twoCoefficients", {0.8, 0.01}, 2.5},
+        {"alternatingSigns", {1, -0.1, 0.02, -0.003, 0.0002}, 1.55},
+        {"k0BelowOne", {0.95, -0.06, 0.004, -0.0002}, 1.6},
+        {"sevenCoefficients", {1.02, 0.03, -0.01, 0.001, -0.00005, 0.000002, -0.0000001}, 2.5},
+        {"smallTopCoefficient", {1, 0, 0, 0, 1e-12}, 2.5},
+        // Turning points inside the image: rho rises to a maximum, then falls (and may rise again).
+        {"twoRoots", {1, 0, -0.5}, 0.6},
+        {"cubicTurning", {1, -0.2}, 0.75},
+        {"strongTurning", {1.0, -0.18, 0.012, -0.0004, 0.00001, -1e-7}, 0.9},
+        {"wavy", {1, -1, 0.3}, 0.35},
+        // Answered without solving, or left to the root finder whole.
+        {"allZero", {0, 0, 0, 0, 0}, 2.5},
+        {"noCoefficients", {}, 2.5},
+        {"negativeK0", {-1, 0.1}, kNever},
+        {"nanCoefficient", {1, NAN, 0.002}, kNever},
+        {"infiniteCoefficient", {1, -0.05, INFINITY}, kNever},
+        // At most DBL_EPSILON: the root finder drops the top coefficient that the degree still counts.
+        {"negligibleTopCoefficient", {1, 0, 1e-20}, kNever},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibrations, RootAgreementTest, testing::ValuesIn(denseCases()),
+                         [](const testing::TestParamInfo<DenseCase>& info) { return info.param.name; });
 
 TEST(GenericRadialSymmetricProjectionTest, SetNumParamsKGrowsWithZerosAndShrinksFromTheTop)
 {
