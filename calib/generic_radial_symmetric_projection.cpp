@@ -1,5 +1,7 @@
 #include "calib/generic_radial_symmetric_projection.h"
 
+#include "calib/projection_conversions.h"
+
 #include <opencv2/core.hpp>
 
 #include <array>
@@ -25,15 +27,61 @@ struct CvDepth<double> {
     static constexpr int value = CV_64F;
 };
 
-// rho(theta) with pow in double; the float overloads keep rho as a float running sum, rounded
-// after every addition.
+// rho(theta) as the sum of pow terms, k_0·theta first; the float overload keeps rho as a float
+// running sum, rounded after every addition. What the faster forms below are measured against, and
+// what they give where they would overflow.
 template <typename T>
-T oddPolynomial(const GenericRadialSymmetricProjection& model, T theta)
+T oddPolynomialByPow(const GenericRadialSymmetricProjection& model, T theta)
 {
     T rho = T(0);
     for (std::size_t i = 0; i < model.numParamsK(); ++i) {
         rho = static_cast<T>(static_cast<double>(rho) +
                              std::pow(static_cast<double>(theta), static_cast<double>(2 * i + 1)) * model.k(i));
+    }
+    return rho;
+}
+
+// In double, Horner's scheme in theta^2: within n·eps·sum |k_i|·theta^(2i+1) of the pow form (a few
+// ulp of rho where the terms do not cancel). The pow form stays where it differs in kind: beyond
+// |theta| = 4, where its powers may overflow (and an overflow times a zero coefficient gives NaN),
+// and wherever Horner's result is not finite (a coefficient that is not).
+double oddPolynomial(const GenericRadialSymmetricProjection& model, double theta)
+{
+    const std::size_t n = model.numParamsK();
+    if (n == 0) {
+        return 0.0;
+    }
+    if (!(std::abs(theta) <= 4.0) || n > 256) {
+        return oddPolynomialByPow(model, theta);
+    }
+    // Zeros at the top change nothing: p·t + 0 with p = 0 stays 0 up to the first coefficient.
+    std::size_t top = n - 1;
+    while (top > 0 && model.k(top) == 0.0) {
+        --top;
+    }
+    const double t = theta * theta;
+    double p = model.k(top);
+    for (std::size_t i = top; i-- > 0;) {
+        p = p * t + model.k(i);
+    }
+    // 0 + ...: a zero theta gives +0, as the pow form's running sum does.
+    const double rho = 0.0 + p * theta;
+    return std::isfinite(rho) ? rho : oddPolynomialByPow(model, theta);
+}
+
+// In float, the float running sum of the pow form with its terms theta^(2i+1)·k_i formed in
+// double from running powers of theta instead of pow. theta and theta^2 are exact in double, and
+// each further power is within a few ulp of double of pow's, so the rounded sum is pow's bit for
+// bit except where a double sum lies that close to a float rounding boundary.
+float oddPolynomial(const GenericRadialSymmetricProjection& model, float theta)
+{
+    const double x = static_cast<double>(theta);
+    const double t = x * x;
+    double power = x;
+    float rho = 0.0f;
+    for (std::size_t i = 0; i < model.numParamsK(); ++i) {
+        rho = static_cast<float>(static_cast<double>(rho) + power * model.k(i));
+        power *= t;
     }
     return rho;
 }
@@ -305,10 +353,17 @@ Polar<T> projectSpherical(const GenericRadialSymmetricProjection& model, const S
 template <typename T>
 Point2d<T> projectPoint(const GenericRadialSymmetricProjection& model, const Point3d<T>& p)
 {
-    const T phi = std::atan2(p.y, p.x);
-    const T theta = std::atan2(std::sqrt(p.x * p.x + p.y * p.y), p.z);
+    const T s = std::sqrt(p.x * p.x + p.y * p.y);
+    const T theta = conversions::angleFromAxis(s, p.z);
     const T rho = oddPolynomial(model, theta);
-    return {std::cos(phi) * rho, std::sin(phi) * rho};
+    T cosPhi;
+    T sinPhi;
+    if (!conversions::azimuthCosSin(p.x, p.y, s, cosPhi, sinPhi)) {
+        const T phi = std::atan2(p.y, p.x);
+        cosPhi = std::cos(phi);
+        sinPhi = std::sin(phi);
+    }
+    return {cosPhi * rho, sinPhi * rho};
 }
 
 template <typename T>

@@ -15,7 +15,10 @@
 // Cost: reproject finds that root by Halley's method wherever it can prove it is the root
 // finder's (to 4 ulp in double, 1 ulp in float), which for realistic calibrations is the whole
 // image. Near a turning point of rho, at r <= 0 and for coefficients that are not finite it runs
-// the root finder itself, a few thousand times slower.
+// the root finder itself, a few thousand times slower. project evaluates rho by Horner's scheme in
+// double and from running powers in float, and its Cartesian form takes the azimuth's cos and sin
+// as x/s and y/s off the axis; they agree with the sums of pow terms and the forms through atan2
+// to a few ulp (bit for bit for rho in float).
 
 #include "calib/export.h"
 #include "calib/projection_model_type.h"

@@ -229,6 +229,140 @@ TEST(GenericRadialSymmetricProjectionTest, ProjectEvaluatesEveryCoefficient)
     EXPECT_DOUBLE_EQ(uv.y, theta + 0.5 * std::pow(theta, 13));
 }
 
+// rho the way project defines it: pow terms from k_0 on, in float a float running sum.
+template <typename T>
+T rhoByPow(const GenericRadialSymmetricProjection& m, T theta)
+{
+    T rho = T(0);
+    for (std::size_t i = 0; i < m.numParamsK(); ++i) {
+        rho = T(double(rho) + std::pow(double(theta), double(2 * i + 1)) * m.k(i));
+    }
+    return rho;
+}
+
+// sum |k_i|·|theta|^(2i+1): the scale of the rounding of any form of rho.
+double absoluteTerms(const GenericRadialSymmetricProjection& m, double theta)
+{
+    double sum = 0.0;
+    for (std::size_t i = 0; i < m.numParamsK(); ++i) {
+        sum += std::abs(m.k(i)) * std::pow(std::abs(theta), double(2 * i + 1));
+    }
+    return sum;
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+// Over a dense table of angles from slightly negative to past the backward axis, and at extremes:
+// rho is within n·eps·sum |k_i|·theta^(2i+1) of the pow form in double, and the pow form bit for
+// bit in float; results that are not finite are the pow form's.
+TEST(GenericRadialSymmetricProjectionTest, RhoAgreesWithThePowForm)
+{
+    std::vector<double> angles;
+    for (int q = 0; q <= 200000; ++q) {
+        angles.push_back(-0.1 + 3.4 * q / 200000);
+    }
+    for (double theta : {0.0, -0.0, 1e-300, 1e3, 1e100, double(INFINITY), double(NAN)}) {
+        angles.push_back(theta);
+    }
+    for (const DenseCase& c : denseCases()) {
+        const GenericRadialSymmetricProjection m = withK(c.k);
+        const double bound = double(c.k.size()) * std::numeric_limits<double>::epsilon();
+        int failures = 0;
+        for (std::size_t q = 0; q < angles.size() && failures < 5; ++q) {
+            const double theta = angles[q];
+            const double got = project(m, Spherical<double>{0.4, theta, 1.0}).r;
+            const double want = rhoByPow(m, theta);
+            const bool ok =
+                std::isfinite(want) ? std::abs(got - want) <= bound * absoluteTerms(m, theta) : sameBits(got, want);
+            const float thetaF = float(theta);
+            const float gotF = project(m, Spherical<float>{0.4f, thetaF, 1.0f}).r;
+            const float wantF = rhoByPow(m, thetaF);
+            if (!ok || !sameBits(gotF, wantF)) {
+                ++failures;
+                ADD_FAILURE() << c.name << " theta=" << theta << " rho=" << got << " pow form=" << want
+                              << " float rho=" << gotF << " float pow form=" << wantF;
+            }
+        }
+    }
+}
+
+// project of a point against the angular form composed with the azimuth by atan2 and its cos and
+// sin: each coordinate within (n·sum |k_i|·theta^(2i+1) + 3·|rho|)·eps, NaN where that is NaN.
+template <typename T>
+void expectCartesianProjectAgrees(const DenseCase& c)
+{
+    const GenericRadialSymmetricProjection m = withK(c.k);
+    const double eps = std::numeric_limits<T>::epsilon();
+    auto byAngles = [&](const Point3d<T>& p) {
+        const T phi = std::atan2(p.y, p.x);
+        const T theta = std::atan2(std::sqrt(p.x * p.x + p.y * p.y), p.z);
+        const T rho = rhoByPow(m, theta);
+        return Point2d<T>{std::cos(phi) * rho, std::sin(phi) * rho};
+    };
+    std::vector<Point3d<T>> points;
+    const double pi = 3.14159265358979323846;
+    for (int a = 0; a <= 720; ++a) {
+        for (int b = 0; b <= 720; ++b) {
+            const double theta = pi * a / 720;
+            const double phi = -pi + 2 * pi * b / 720;
+            const double length = 1.0 + b % 3;  // the length of the point does not matter
+            points.push_back({T(length * std::sin(theta) * std::cos(phi)), T(length * std::sin(theta) * std::sin(phi)),
+                              T(length * std::cos(theta))});
+        }
+    }
+    // Just off the axis, and huge coordinates whose squares overflow.
+    points.push_back({T(1e-30), T(-2e-30), T(1)});
+    points.push_back({T(3e-20), T(0), T(-1)});
+    points.push_back({std::numeric_limits<T>::max(), T(1), T(1)});
+    int failures = 0;
+    for (std::size_t q = 0; q < points.size() && failures < 5; ++q) {
+        const Point3d<T>& p = points[q];
+        const Point2d<T> got = project(m, p);
+        const Point2d<T> want = byAngles(p);
+        const double theta = std::atan2(std::sqrt(double(p.x) * p.x + double(p.y) * p.y), double(p.z));
+        const double bound =
+            (double(c.k.size()) * absoluteTerms(m, theta) + 3 * std::abs(double(want.x + want.y))) * eps;
+        const bool near = std::abs(double(got.x) - want.x) <= bound && std::abs(double(got.y) - want.y) <= bound;
+        if (!near && !(sameBits(got.x, want.x) && sameBits(got.y, want.y))) {
+            ++failures;
+            ADD_FAILURE() << c.name << " point " << p.x << ", " << p.y << ", " << p.z << ": " << got.x << ", " << got.y
+                          << " by angles " << want.x << ", " << want.y;
+        }
+    }
+    // On the axis the azimuth is atan2's: the zeros' signs pick the direction of rho(0) or rho(pi).
+    for (T x : {T(0), -T(0)}) {
+        for (T y : {T(0), -T(0)}) {
+            for (T z : {T(1), T(-1)}) {
+                const Point2d<T> got = project(m, Point3d<T>{x, y, z});
+                const T phi = std::atan2(y, x);
+                const T rho = project(m, Spherical<T>{phi, std::atan2(T(0), z), T(1)}).r;
+                EXPECT_TRUE(sameBits(got.x, std::cos(phi) * rho) && sameBits(got.y, std::sin(phi) * rho))
+                    << c.name << " axis point " << x << ", " << y << ", " << z;
+            }
+        }
+    }
+}
+
+TEST(GenericRadialSymmetricProjectionTest, CartesianProjectAgreesWithTheAngularForm)
+{
+    for (const DenseCase& c : denseCases()) {
+        if (c.name == "infiniteCoefficient") {
+            // rho is infinite: its sign near the image axes follows the trigonometric form's rounding
+            // residue there, not the side of the axis the point is on.
+            continue;
+        }
+        expectCartesianProjectAgrees<double>(c);
+        expectCartesianProjectAgrees<float>(c);
+    }
+}
+
 TEST(GenericRadialSymmetricProjectionTest, EqualityIsExactAndCountsCoefficients)
 {
     EXPECT_EQ(GenericRadialSymmetricProjection(), GenericRadialSymmetricProjection());
