@@ -3,7 +3,8 @@
 //
 // Build: the kit's makeLut (and the float table a cache holds) beside OpenCV's
 // cv::fisheye::initUndistortRectifyMap for the same fisheye polynomial and pinhole camera, the
-// call a user without the kit would make.
+// call a user without the kit would make. Both run with OpenCV set to one thread, since OpenCV's
+// call uses one; makeLut on all of OpenCV's threads runs as well, for its own time.
 // Apply: fetching the table from a LutCache of eight entries (the wanted one last, so the lookup
 // compares every key) and remapping the frame, beside cv::remap with a map the caller keeps.
 // The summary gives each kit run's time relative to its baseline.
@@ -105,7 +106,19 @@ void perPixel(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 
-void BM_KitMakeLut(benchmark::State& state)
+// OpenCV, and with it the kit's tables, on the benchmark's thread alone while it lives.
+class OneThread {
+public:
+    OneThread() : m_before(cv::getNumThreads()) { cv::setNumThreads(1); }
+    OneThread(const OneThread&) = delete;
+    OneThread& operator=(const OneThread&) = delete;
+    ~OneThread() { cv::setNumThreads(m_before); }
+
+private:
+    int m_before;
+};
+
+void BM_KitMakeLutAllThreads(benchmark::State& state)
 {
     const Matrix<Point2d<double>, 1> grid = pixelGrid();
     const Camera from = pinhole();
@@ -117,8 +130,15 @@ void BM_KitMakeLut(benchmark::State& state)
     perPixel(state);
 }
 
+void BM_KitMakeLut(benchmark::State& state)
+{
+    const OneThread oneThread;
+    BM_KitMakeLutAllThreads(state);
+}
+
 void BM_KitMakeLutFloat(benchmark::State& state)
 {
+    const OneThread oneThread;
     const Matrix<Point2d<double>, 1> grid = pixelGrid();
     const Camera from = pinhole();
     const Camera to = fisheye();
@@ -131,6 +151,7 @@ void BM_KitMakeLutFloat(benchmark::State& state)
 
 void BM_FisheyeInitMap(benchmark::State& state)
 {
+    const OneThread oneThread;
     const cv::Matx33d k(kFisheyeFocal, 0, (kWidth - 1) / 2.0, 0, kFisheyeFocal, (kHeight - 1) / 2.0, 0, 0, 1);
     const cv::Matx33d p(kPinholeFocal, 0, (kWidth - 1) / 2.0, 0, kPinholeFocal, (kHeight - 1) / 2.0, 0, 0, 1);
     const cv::Vec4d d(kK1, kK2, 0, 0);
@@ -183,6 +204,7 @@ void registerAll()
     const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
         {"Kit/makeLut", BM_KitMakeLut},
         {"Kit/makeLut+floatTable", BM_KitMakeLutFloat},
+        {"Kit/makeLut/allThreads", BM_KitMakeLutAllThreads},
         {"Baseline/cv::fisheye::initUndistortRectifyMap", BM_FisheyeInitMap},
         {"Kit/LutCache::get+cv::remap", BM_KitCachedRemap},
         {"Baseline/cv::remap", BM_Remap},
@@ -201,6 +223,7 @@ int main(int argc, char** argv)
                                     {
                                         {"Kit/makeLut", "Baseline/cv::fisheye::initUndistortRectifyMap"},
                                         {"Kit/makeLut+floatTable", "Baseline/cv::fisheye::initUndistortRectifyMap"},
+                                        {"Kit/makeLut/allThreads", "Baseline/cv::fisheye::initUndistortRectifyMap"},
                                         {"Kit/LutCache::get+cv::remap", "Baseline/cv::remap"},
                                     });
 }

@@ -1,6 +1,7 @@
 // Point cloud of a 1280x720 distance image, the per-frame path of every depth stream. The kit's
 // calcPointcloud with rays kept between frames runs beside what a user would otherwise write over
-// OpenCV images with the same rays: a plain loop, and the bare OpenCV calls (convert, multiply,
+// OpenCV images with the same rays: a plain loop, the same loop written with SSE2 vectors (about
+// as fast as the memory allows, the mark to meet), and the bare OpenCV calls (convert, multiply,
 // masked fill). The fresh-ray overload, which reprojects every pixel, runs beside a plain loop
 // that reprojects and scales pixel by pixel. The summary gives each kit run's time relative to
 // its baseline.
@@ -11,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
+
+#include <emmintrin.h>
 
 #include <cmath>
 #include <limits>
@@ -105,6 +108,37 @@ void BM_PlainLoop(benchmark::State& state)
     perPixel(state);
 }
 
+// Four pixels a step: the factors (NaN where the distance is 0) spread over the twelve floats of
+// four rays.
+void BM_Sse2Loop(benchmark::State& state)
+{
+    const Matrix<uint16_t, 1> distanceMatrix = distanceImage();
+    const cv::Mat distance = zb::types::toCvMat(distanceMatrix);
+    const cv::Mat rays = cvRays(keptRays());
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 nan = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
+    for (auto _ : state) {
+        cv::Mat cloud(kHeight, kWidth, CV_32FC3);
+        for (int r = 0; r < kHeight; ++r) {
+            const float* ray = rays.ptr<float>(r);
+            const uint16_t* d = distance.ptr<uint16_t>(r);
+            float* out = cloud.ptr<float>(r);
+            for (int c = 0; c < kWidth; c += 4) {
+                const __m128i d32 = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + c)), zero);
+                const __m128 none = _mm_castsi128_ps(_mm_cmpeq_epi32(d32, zero));
+                const __m128 f = _mm_or_ps(_mm_andnot_ps(none, _mm_cvtepi32_ps(d32)), _mm_and_ps(none, nan));
+                const float* in = ray + 3 * c;
+                float* o = out + 3 * c;
+                _mm_storeu_ps(o, _mm_mul_ps(_mm_loadu_ps(in), _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 0, 0, 0))));
+                _mm_storeu_ps(o + 4, _mm_mul_ps(_mm_loadu_ps(in + 4), _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 2, 1, 1))));
+                _mm_storeu_ps(o + 8, _mm_mul_ps(_mm_loadu_ps(in + 8), _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 3, 3, 2))));
+            }
+        }
+        benchmark::DoNotOptimize(cloud.data);
+    }
+    perPixel(state);
+}
+
 void BM_BareOpenCv(benchmark::State& state)
 {
     const Matrix<uint16_t, 1> distanceMatrix = distanceImage();
@@ -163,9 +197,9 @@ void BM_PlainReprojectLoop(benchmark::State& state)
 void registerAll()
 {
     const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
-        {"Kit/calcPointcloud/keptRays", BM_KitKeptRays},         {"Baseline/plainLoop/keptRays", BM_PlainLoop},
-        {"Baseline/bareOpenCv/keptRays", BM_BareOpenCv},         {"Kit/calcPointcloud/freshRays", BM_KitFreshRays},
-        {"Baseline/plainLoop/freshRays", BM_PlainReprojectLoop},
+        {"Kit/calcPointcloud/keptRays", BM_KitKeptRays},   {"Baseline/plainLoop/keptRays", BM_PlainLoop},
+        {"Baseline/sse2Loop/keptRays", BM_Sse2Loop},       {"Baseline/bareOpenCv/keptRays", BM_BareOpenCv},
+        {"Kit/calcPointcloud/freshRays", BM_KitFreshRays}, {"Baseline/plainLoop/freshRays", BM_PlainReprojectLoop},
     };
     for (const auto& run : runs) {
         benchmark::RegisterBenchmark(run.first, run.second)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -180,6 +214,7 @@ int main(int argc, char** argv)
     return zb::bench::runWithRatios(argc, argv,
                                     {
                                         {"Kit/calcPointcloud/keptRays", "Baseline/plainLoop/keptRays"},
+                                        {"Kit/calcPointcloud/keptRays", "Baseline/sse2Loop/keptRays"},
                                         {"Baseline/bareOpenCv/keptRays", "Baseline/plainLoop/keptRays"},
                                         {"Kit/calcPointcloud/freshRays", "Baseline/plainLoop/freshRays"},
                                     });

@@ -1,8 +1,9 @@
 // Reprojection of every pixel of a 1280x720 image through each projection model in float, the
-// per-pixel path of look-up tables, point clouds and pose lifting. Beside it runs the call a user
-// would otherwise reach for, cv::fisheye::undistortPoints over the same pixels with the same
-// fisheye polynomial. Each run reports its time per pixel; the summary at the end gives each
-// model's ratio to the baseline.
+// per-pixel path of look-up tables, point clouds and pose lifting, beside the call a user would
+// otherwise reach for: cv::fisheye::undistortPoints over the same pixels with the same fisheye
+// polynomial. And projection of the rays of those pixels in double, the per-pixel path of
+// look-up tables into a camera, beside cv::fisheye::projectPoints of the same rays. Each run
+// reports its time per pixel; the summary at the end gives each model's ratio to its baseline.
 
 #include "bench/ratio_reporter.h"
 #include "calib/projection_model.h"
@@ -31,6 +32,7 @@ constexpr double kK1 = -0.05;
 constexpr double kK2 = 0.002;
 
 const std::string kBaselineName = "Baseline/cv::fisheye::undistortPoints";
+const std::string kProjectBaselineName = "Baseline/cv::fisheye::projectPoints";
 
 GenericRadialSymmetricProjection fisheyeRadial()
 {
@@ -91,6 +93,55 @@ void BM_Reproject(benchmark::State& state, ProjectionModelType type)
     perPixel(state);
 }
 
+// Unit rays of the pixels through the fisheye polynomial; at the corners they lie beyond 90 degrees.
+const std::vector<Point3d<double>>& pixelRays()
+{
+    static const std::vector<Point3d<double>> rays = [] {
+        const GenericRadialSymmetricProjection radial = fisheyeRadial();
+        std::vector<Point3d<double>> r;
+        r.reserve(kPixels);
+        for (const Point2d<float>& p : normalisedPixels()) {
+            r.push_back(reproject(radial, Point2d<double>{p.x, p.y}));
+        }
+        return r;
+    }();
+    return rays;
+}
+
+void BM_Project(benchmark::State& state, ProjectionModelType type)
+{
+    const ProjectionModel model = benchModel(type);
+    const std::vector<Point3d<double>>& in = pixelRays();
+    std::vector<Point2d<double>> points(kPixels);
+    for (auto _ : state) {
+        for (int k = 0; k < kPixels; ++k) {
+            points[k] = projectWith(model, in[k]);
+        }
+        benchmark::DoNotOptimize(points.data());
+        benchmark::ClobberMemory();
+    }
+    perPixel(state);
+}
+
+void BM_FisheyeProjectPoints(benchmark::State& state)
+{
+    std::vector<cv::Point3d> rays;
+    rays.reserve(kPixels);
+    for (const Point3d<double>& r : pixelRays()) {
+        rays.emplace_back(r.x, r.y, r.z);
+    }
+    const cv::Matx33d k(kFocal, 0, kCx, 0, kFocal, kCy, 0, 0, 1);
+    const cv::Vec4d d(kK1, kK2, 0, 0);
+    const cv::Vec3d none(0, 0, 0);
+    std::vector<cv::Point2d> out(kPixels);
+    for (auto _ : state) {
+        cv::fisheye::projectPoints(rays, out, none, none, k, d);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    perPixel(state);
+}
+
 void BM_FisheyeUndistortPoints(benchmark::State& state)
 {
     std::vector<cv::Point2f> pixels;
@@ -132,6 +183,17 @@ zb::bench::RatioPairs registerAll()
         pairs.emplace_back(name, kBaselineName);
     }
     benchmark::RegisterBenchmark(kBaselineName.c_str(), BM_FisheyeUndistortPoints)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    for (const auto& m : models) {
+        if (m.type != ProjectionModelType::GenericRadialSymmetric && m.type != ProjectionModelType::GenericAsymmetric) {
+            continue;
+        }
+        const std::string name = std::string("Project/") + m.name;
+        benchmark::RegisterBenchmark(name.c_str(), BM_Project, m.type)->Unit(benchmark::kMillisecond)->UseRealTime();
+        pairs.emplace_back(name, kProjectBaselineName);
+    }
+    benchmark::RegisterBenchmark(kProjectBaselineName.c_str(), BM_FisheyeProjectPoints)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     return pairs;

@@ -1,5 +1,7 @@
 #include "calib/generic_radial_symmetric_projection.h"
 
+#include "calib/projection_conversions.h"
+
 #include <opencv2/core.hpp>
 
 #include <array>
@@ -25,10 +27,11 @@ struct CvDepth<double> {
     static constexpr int value = CV_64F;
 };
 
-// rho(theta) with pow in double; the float overloads keep rho as a float running sum, rounded
-// after every addition.
+// rho(theta) as the sum of pow terms, k_0·theta first; the float overload keeps rho as a float
+// running sum, rounded after every addition. What the faster forms below are measured against, and
+// what they give where they would overflow.
 template <typename T>
-T oddPolynomial(const GenericRadialSymmetricProjection& model, T theta)
+T oddPolynomialByPow(const GenericRadialSymmetricProjection& model, T theta)
 {
     T rho = T(0);
     for (std::size_t i = 0; i < model.numParamsK(); ++i) {
@@ -38,9 +41,55 @@ T oddPolynomial(const GenericRadialSymmetricProjection& model, T theta)
     return rho;
 }
 
-// Smallest non-negative real theta with rho(theta) = r, or NaN.
+// In double, Horner's scheme in theta^2: within n·eps·sum |k_i|·theta^(2i+1) of the pow form (a few
+// ulp of rho where the terms do not cancel). The pow form stays where it differs in kind: beyond
+// |theta| = 4, where its powers may overflow (and an overflow times a zero coefficient gives NaN),
+// and wherever Horner's result is not finite (a coefficient that is not).
+double oddPolynomial(const GenericRadialSymmetricProjection& model, double theta)
+{
+    const std::size_t n = model.numParamsK();
+    if (n == 0) {
+        return 0.0;
+    }
+    if (!(std::abs(theta) <= 4.0) || n > 256) {
+        return oddPolynomialByPow(model, theta);
+    }
+    // Zeros at the top change nothing: p·t + 0 with p = 0 stays 0 up to the first coefficient.
+    std::size_t top = n - 1;
+    while (top > 0 && model.k(top) == 0.0) {
+        --top;
+    }
+    const double t = theta * theta;
+    double p = model.k(top);
+    for (std::size_t i = top; i-- > 0;) {
+        p = p * t + model.k(i);
+    }
+    // 0 + ...: a zero theta gives +0, as the pow form's running sum does.
+    const double rho = 0.0 + p * theta;
+    return std::isfinite(rho) ? rho : oddPolynomialByPow(model, theta);
+}
+
+// In float, the float running sum of the pow form with its terms theta^(2i+1)·k_i formed in
+// double from running powers of theta instead of pow. theta and theta^2 are exact in double, and
+// each further power is within a few ulp of double of pow's, so the rounded sum is pow's bit for
+// bit except where a double sum lies that close to a float rounding boundary.
+float oddPolynomial(const GenericRadialSymmetricProjection& model, float theta)
+{
+    const double x = static_cast<double>(theta);
+    const double t = x * x;
+    double power = x;
+    float rho = 0.0f;
+    for (std::size_t i = 0; i < model.numParamsK(); ++i) {
+        rho = static_cast<float>(static_cast<double>(rho) + power * model.k(i));
+        power *= t;
+    }
+    return rho;
+}
+
+// The root finder's answer, which defines reproject: the smallest non-negative real root of
+// rho(theta) - r among the roots of the polynomial's true degree, or NaN.
 template <typename T>
-T solveTheta(const GenericRadialSymmetricProjection& model, T r)
+T thetaByRootFinder(const GenericRadialSymmetricProjection& model, T r)
 {
     const std::size_t n = model.numParamsK();
     T theta = std::numeric_limits<T>::quiet_NaN();
@@ -93,6 +142,208 @@ T solveTheta(const GenericRadialSymmetricProjection& model, T r)
     return theta;
 }
 
+// Halley's method on rho(theta) = r, for models whose answer it can prove to be the root finder's.
+//
+// The polynomial is the one the root finder solves: the coefficients rounded to T, then worked on
+// in double. The iteration starts from the inverse series of rho, keeps a bracket [lo, hi] of the
+// root and bisects whenever a step would leave it. The root it lands on is the smallest
+// non-negative one when rho' > 0 on [0, theta]: rho then rises strictly from rho(0) = 0, so it
+// meets r once. That is shown with the Bernstein coefficients of rho' as a polynomial in theta^2
+// over [0, theta^2]: rho' is at least the smallest of them.
+//
+// Every other case goes to the root finder: more than kMaxNewtonCoefficients coefficients, a top
+// coefficient that the root finder drops as zero but the degree counts, a non-finite coefficient,
+// k_0 <= 0, r <= 0 (r = 0 included: the root finder's sign of a zero root decides it), no
+// convergence, a proof that does not hold, and a root whose conditioning
+// (sum |k_i|·theta^(2i+1) over theta·rho') would leave the two answers further apart than a few
+// rounding errors: a turning point of rho close above the root, or a tangent root.
+constexpr std::size_t kMaxNewtonCoefficients = 16;
+constexpr int kMaxNewtonIterations = 60;
+constexpr double kMaxCondition = 4.0;
+
+// 1 / C(n, i) for n < kMaxNewtonCoefficients.
+struct InverseBinomials {
+    InverseBinomials()
+    {
+        for (std::size_t n = 0; n < kMaxNewtonCoefficients; ++n) {
+            double c = 1.0;
+            for (std::size_t i = 0; i <= n; ++i) {
+                value[n][i] = 1.0 / c;
+                c = c * static_cast<double>(n - i) / static_cast<double>(i + 1);
+            }
+        }
+    }
+    double value[kMaxNewtonCoefficients][kMaxNewtonCoefficients] = {};
+};
+const InverseBinomials kInverseBinomials;
+
+// Veltkamp's split of a double into two halves of 26 bits, whose products are exact.
+struct Split {
+    explicit Split(double a)
+    {
+        const double scaled = 134217729.0 * a;  // 2^27 + 1
+        high = scaled - (scaled - a);
+        low = a - high;
+    }
+    double high;
+    double low;
+};
+
+// a·b - product exactly (Dekker), for product = a·b rounded and magnitudes far from overflow.
+inline double productError(const Split& a, double b, double product)
+{
+    const Split bs(b);
+    return ((a.high * bs.high - product) + a.high * bs.low + a.low * bs.high) + a.low * bs.low;
+}
+
+template <typename T>
+bool thetaByNewton(const GenericRadialSymmetricProjection& model, T rIn, T& thetaOut)
+{
+    std::size_t m = 0;  // coefficients up to the highest non-zero one, as the degree counts them
+    for (std::size_t i = 0; i < model.numParamsK(); ++i) {
+        if (model.k(i) != 0.0) {
+            m = i + 1;
+        }
+    }
+    if (m == 0) {
+        // No coefficients, or all zero: the root finder examines no root at all.
+        thetaOut = std::numeric_limits<T>::quiet_NaN();
+        return true;
+    }
+    if (m > kMaxNewtonCoefficients) {
+        return false;
+    }
+    std::array<double, kMaxNewtonCoefficients> c;
+    for (std::size_t i = 0; i < m; ++i) {
+        c[i] = static_cast<double>(static_cast<T>(model.k(i)));
+        if (!std::isfinite(c[i])) {
+            return false;
+        }
+    }
+    // The root finder drops leading coefficients up to DBL_EPSILON in magnitude.
+    if (!(std::abs(c[m - 1]) > std::numeric_limits<double>::epsilon()) || !(c[0] > 0.0)) {
+        return false;
+    }
+    const double r = static_cast<double>(rIn);
+    if (!(r > 0.0) || !(r < std::numeric_limits<double>::infinity())) {
+        return false;
+    }
+
+    // rho(theta) - r = (k_0·theta - r) + theta^3·Q(theta^2) and the first two derivatives, by
+    // Horner's scheme in theta^2. Near the root k_0·theta and r nearly cancel; the product is
+    // carried to twice the precision, which leaves only the smaller higher terms' rounding.
+    const Split c0Split(c[0]);
+    auto evaluate = [&](double theta, double& f, double& df, double& ddf) {
+        const double t = theta * theta;
+        double q = 0.0;    // Q(t)
+        double dp = 0.0;   // (rho' - k_0) / t
+        double ddp = 0.0;  // rho'' / theta
+        for (std::size_t i = m - 1; i >= 1; --i) {
+            const double odd = static_cast<double>(2 * i + 1);
+            q = q * t + c[i];
+            dp = dp * t + odd * c[i];
+            ddp = ddp * t + odd * static_cast<double>(2 * i) * c[i];
+        }
+        const double head = c[0] * theta;
+        f = ((head - r) + productError(c0Split, theta, head)) + theta * t * q;
+        df = c[0] + t * dp;
+        ddf = theta * ddp;
+    };
+
+    double lo = 0.0;
+    double hi = std::numeric_limits<double>::infinity();
+    // The inverse series of rho up to r^5, unless it strays beyond a factor of 2 from r / k_0.
+    const double s0 = r / c[0];
+    double theta = s0;
+    if (m > 1) {
+        const double a1 = c[1] / c[0];
+        const double a2 = m > 2 ? c[2] / c[0] : 0.0;
+        const double s2 = s0 * s0;
+        const double series = s0 * (1.0 + s2 * (-a1 + s2 * (3.0 * a1 * a1 - a2)));
+        if (series > 0.0 && series < 2.0 * s0) {
+            theta = series;
+        }
+    }
+    double slope = 0.0;
+    bool converged = false;
+    for (int it = 0; it < kMaxNewtonIterations && !converged; ++it) {
+        double f;
+        double curvature;
+        evaluate(theta, f, slope, curvature);
+        if (f == 0.0) {
+            converged = true;
+            break;
+        }
+        if (f < 0.0) {
+            lo = theta;
+        } else {
+            hi = theta;
+        }
+        const double denominator = 2.0 * slope * slope - f * curvature;
+        double next = slope > 0.0 && denominator > 0.0 ? theta - 2.0 * f * slope / denominator
+                                                       : std::numeric_limits<double>::quiet_NaN();
+        // Halley's error after a step this small is of its cube: below rounding.
+        converged = std::abs(next - theta) <= 0x1p-20 * theta;
+        if (!(next >= lo && next <= hi)) {
+            if (hi == std::numeric_limits<double>::infinity()) {
+                return false;
+            }
+            next = 0.5 * (lo + hi);
+            converged = false;
+        }
+        theta = next;
+    }
+    if (!converged || !(theta > 0.0) || !(slope > 0.0)) {
+        return false;
+    }
+
+    // Conditioning of the root, both sides divided by theta.
+    const double t = theta * theta;
+    double absSum = 0.0;
+    for (std::size_t i = m; i-- > 0;) {
+        absSum = absSum * t + std::abs(c[i]);
+    }
+    if (!(absSum <= kMaxCondition * slope)) {
+        return false;
+    }
+
+    // rho' > 0 on [0, theta], a little beyond to cover the root's rounding.
+    const double tMax = t * (1.0 + 0x1p-20);
+    const double* inverseBinomial = kInverseBinomials.value[m - 1];
+    std::array<double, kMaxNewtonCoefficients> b;
+    double power = 1.0;
+    double total = 0.0;
+    for (std::size_t i = 0; i < m; ++i) {
+        const double e = static_cast<double>(2 * i + 1) * c[i] * power;
+        total += std::abs(e);
+        b[i] = e * inverseBinomial[i];
+        power *= tMax;
+    }
+    // The k-th Bernstein coefficient is sum_i C(k, i)·b_i: one row of Pascal sums per k.
+    const double margin = 0x1p-20 * total;
+    for (std::size_t k = 0; k < m; ++k) {
+        if (!(b[0] > margin)) {
+            return false;
+        }
+        for (std::size_t i = 0; i + 1 < m - k; ++i) {
+            b[i] += b[i + 1];
+        }
+    }
+
+    thetaOut = static_cast<T>(theta);
+    return true;
+}
+
+template <typename T>
+T solveTheta(const GenericRadialSymmetricProjection& model, T r)
+{
+    T theta;
+    if (thetaByNewton(model, r, theta)) {
+        return theta;
+    }
+    return thetaByRootFinder(model, r);
+}
+
 template <typename T>
 Polar<T> projectSpherical(const GenericRadialSymmetricProjection& model, const Spherical<T>& s)
 {
@@ -102,10 +353,17 @@ Polar<T> projectSpherical(const GenericRadialSymmetricProjection& model, const S
 template <typename T>
 Point2d<T> projectPoint(const GenericRadialSymmetricProjection& model, const Point3d<T>& p)
 {
-    const T phi = std::atan2(p.y, p.x);
-    const T theta = std::atan2(std::sqrt(p.x * p.x + p.y * p.y), p.z);
+    const T s = std::sqrt(p.x * p.x + p.y * p.y);
+    const T theta = conversions::angleFromAxis(s, p.z);
     const T rho = oddPolynomial(model, theta);
-    return {std::cos(phi) * rho, std::sin(phi) * rho};
+    T cosPhi;
+    T sinPhi;
+    if (!conversions::azimuthCosSin(p.x, p.y, s, cosPhi, sinPhi)) {
+        const T phi = std::atan2(p.y, p.x);
+        cosPhi = std::cos(phi);
+        sinPhi = std::sin(phi);
+    }
+    return {cosPhi * rho, sinPhi * rho};
 }
 
 template <typename T>
@@ -126,6 +384,27 @@ Point3d<T> reprojectPoint(const GenericRadialSymmetricProjection& model, const P
 }
 
 }  // namespace
+
+namespace detail {
+
+float rootFinderTheta(const GenericRadialSymmetricProjection& model, float r)
+{
+    return thetaByRootFinder(model, r);
+}
+double rootFinderTheta(const GenericRadialSymmetricProjection& model, double r)
+{
+    return thetaByRootFinder(model, r);
+}
+bool newtonTheta(const GenericRadialSymmetricProjection& model, float r, float& theta)
+{
+    return thetaByNewton(model, r, theta);
+}
+bool newtonTheta(const GenericRadialSymmetricProjection& model, double r, double& theta)
+{
+    return thetaByNewton(model, r, theta);
+}
+
+}  // namespace detail
 
 Point2d<float> project(const GenericRadialSymmetricProjection& model, const Point3d<float>& p)
 {

@@ -7,12 +7,18 @@
 // towards +Y, theta the angle from +Z, in radians.
 // Units: normalised image coordinates.
 // Reach: project reaches every direction (the angular form ignores the input length). reproject
-// solves rho(theta) = r with OpenCV's polynomial root finder and takes the smallest non-negative
+// gives the answer of OpenCV's polynomial root finder on rho(theta) - r: the smallest non-negative
 // real root of the polynomial's true degree; a radius the polynomial cannot reach that way (a
 // negative radius, all coefficients 0, no coefficients at all) gives theta = NaN, and the Cartesian
 // form then a NaN ray. Nothing throws.
 //
-// reproject is the costly direction: every call runs the iterative root finder.
+// Cost: reproject finds that root by Halley's method wherever it can prove it is the root
+// finder's (to 4 ulp in double, 1 ulp in float), which for realistic calibrations is the whole
+// image. Near a turning point of rho, at r <= 0 and for coefficients that are not finite it runs
+// the root finder itself, a few thousand times slower. project evaluates rho by Horner's scheme in
+// double and from running powers in float, and its Cartesian form takes the azimuth's cos and sin
+// as x/s and y/s off the axis; they agree with the sums of pow terms and the forms through atan2
+// to a few ulp (bit for bit for rho in float).
 
 #include "calib/export.h"
 #include "calib/projection_model_type.h"
@@ -79,6 +85,20 @@ ZB_CALIB_API zb::types::Spherical<float> reproject(const GenericRadialSymmetricP
                                                    const zb::types::Polar<float>& p);
 ZB_CALIB_API zb::types::Spherical<double> reproject(const GenericRadialSymmetricProjection& model,
                                                     const zb::types::Polar<double>& p);
+
+namespace detail {
+
+// The two routes of reproject's angle, for tests and measurements.
+// rootFinderTheta: OpenCV's polynomial root finder (all complex roots, up to 300 iterations), whose
+// answer defines reproject's.
+ZB_CALIB_API float rootFinderTheta(const GenericRadialSymmetricProjection& model, float r);
+ZB_CALIB_API double rootFinderTheta(const GenericRadialSymmetricProjection& model, double r);
+// newtonTheta: the fast route alone. True with theta set where it has proved that its answer is
+// the root finder's up to rounding; false where reproject takes the root finder instead.
+ZB_CALIB_API bool newtonTheta(const GenericRadialSymmetricProjection& model, float r, float& theta);
+ZB_CALIB_API bool newtonTheta(const GenericRadialSymmetricProjection& model, double r, double& theta);
+
+}  // namespace detail
 
 }  // namespace calib
 }  // namespace zb

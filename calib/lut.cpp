@@ -1,6 +1,7 @@
 #include "calib/lut.h"
 
 #include "calib/matrix_checks.h"
+#include "calib/parallel_table.h"
 #include "calib/pixel_mapping.h"
 
 #include <cstddef>
@@ -8,32 +9,49 @@
 namespace zb {
 namespace calib {
 
-zb::types::Matrix<zb::types::Point2d<double>, 1> makeLut(const zb::types::Matrix<zb::types::Point2d<double>, 1>& pixels,
-                                                         const Camera& from, const Camera& to)
-{
-    using Table = zb::types::Matrix<zb::types::Point2d<double>, 1>;
-    detail::requireInside(pixels);
-    const detail::Pose<double> fromPose(from.extrinsic());
-    const detail::Pose<double> toPose(to.extrinsic());
+using Pixels = zb::types::Matrix<zb::types::Point2d<double>, 1>;
 
-    // Ray, world point, camera point of `to` and pixel are taken in one pass per element: each
-    // element depends on its own pixel alone, so this gives what four passes over whole matrices
-    // would, without three intermediate matrices.
-    Table table(pixels.rows(), pixels.cols());
-    auto walk = [&](std::size_t r, std::size_t count) {
-        const zb::types::Point2d<double>* in = pixels.row(r);
-        zb::types::Point2d<double>* out = table.row(r);
-        for (std::size_t c = 0; c < count; ++c, in += pixels.strideX(), ++out) {
-            *out = detail::mapPixel(from.intrinsic(), fromPose, to.intrinsic(), toPose, *in, 1.0);
+Pixels makeLut(const Pixels& pixels, const Camera& from, const Camera& to)
+{
+    using zb::types::Point2d;
+    using zb::types::Point3d;
+    detail::requireInside(pixels);
+    const detail::PixelFrame<double> fromFrame(from.intrinsic());
+    const detail::Pose<double> fromPose(from.extrinsic());
+    const auto reproject =
+        detail::ModelCall<Point2d<double>, Point3d<double>>::reprojection(from.intrinsic().projectionModel());
+    const detail::PixelFrame<double> toFrame(to.intrinsic());
+    const detail::Pose<double> toPose(to.extrinsic());
+    const auto project =
+        detail::ModelCall<Point3d<double>, Point2d<double>>::projection(to.intrinsic().projectionModel());
+
+    // Each element depends on its own pixel alone, so the steps may run over a few pixels at a time
+    // and give what four passes over whole matrices would, without three intermediate matrices:
+    // normalised points, then rays carried into the camera of `to`, then pixels. Apart, the steps
+    // of neighbouring pixels overlap instead of waiting on each other through the model calls.
+    // Every element is written, so the table is not cleared first.
+    Pixels table = zb::types::detail::uninitialisedMatrix<Point2d<double>, 1>(pixels.rows(), pixels.cols());
+    const std::size_t strideX = pixels.strideX();
+    detail::forEachRun(pixels, [&](std::size_t r, std::size_t c, std::size_t count) {
+        constexpr std::size_t kStep = 64;
+        const Point2d<double>* in = pixels.row(r) + c * strideX;
+        Point2d<double>* out = table.row(r) + c;
+        Point2d<double> normalised[kStep];
+        Point3d<double> seen[kStep];
+        for (std::size_t done = 0; done < count; done += kStep) {
+            const std::size_t n = count - done < kStep ? count - done : kStep;
+            for (std::size_t k = 0; k < n; ++k, in += strideX) {
+                normalised[k] = fromFrame.normalise(*in);
+            }
+            for (std::size_t k = 0; k < n; ++k) {
+                // At distance 1 the camera point is the unit ray itself.
+                seen[k] = toPose.toCamera(fromPose.toWorld(reproject(normalised[k])));
+            }
+            for (std::size_t k = 0; k < n; ++k, ++out) {
+                *out = toFrame.toPixel(project(seen[k]));
+            }
         }
-    };
-    if (pixels.continuous()) {
-        walk(0, pixels.rows() * pixels.cols());
-    } else {
-        for (std::size_t r = 0; r < pixels.rows(); ++r) {
-            walk(r, pixels.cols());
-        }
-    }
+    });
     return table;
 }
 

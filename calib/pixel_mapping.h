@@ -8,26 +8,45 @@
 #include "calib/projection_model.h"
 #include "framework/point.h"
 
+#include <boost/variant/apply_visitor.hpp>
+#include <boost/variant/static_visitor.hpp>
+
 namespace zb {
 namespace calib {
 namespace detail {
 
-// Normalised image point of a pixel: yn = (y − cy) / fy, xn = (x − skew·yn − cx) / fx.
+// An intrinsic's values in the working precision, taken once per call rather than once per
+// pixel.
 template <typename T>
-inline zb::types::Point2d<T> normalise(const Intrinsic& in, const zb::types::Point2d<T>& pixel)
-{
-    const T yn = (pixel.y - static_cast<T>(in.cy())) / static_cast<T>(in.fy());
-    const T xn = (pixel.x - static_cast<T>(in.skew()) * yn - static_cast<T>(in.cx())) / static_cast<T>(in.fx());
-    return {xn, yn};
-}
+struct PixelFrame {
+    explicit PixelFrame(const Intrinsic& in)
+        : m_fx(static_cast<T>(in.fx())), m_fy(static_cast<T>(in.fy())), m_cx(static_cast<T>(in.cx())),
+          m_cy(static_cast<T>(in.cy())), m_skew(static_cast<T>(in.skew()))
+    {
+    }
 
-// Pixel of a normalised image point: x = cx + (fx·u + skew·v), y = cy + fy·v.
-template <typename T>
-inline zb::types::Point2d<T> toPixel(const Intrinsic& in, const zb::types::Point2d<T>& uv)
-{
-    return {static_cast<T>(in.cx()) + (static_cast<T>(in.fx()) * uv.x + static_cast<T>(in.skew()) * uv.y),
-            static_cast<T>(in.cy()) + static_cast<T>(in.fy()) * uv.y};
-}
+    // Normalised image point of a pixel: yn = (y − cy) / fy, xn = (x − skew·yn − cx) / fx. A walk
+    // along a row of pixels may take yn once for the row.
+    T normalisedY(T y) const { return (y - m_cy) / m_fy; }
+    T normalisedX(T x, T yn) const { return (x - m_skew * yn - m_cx) / m_fx; }
+    zb::types::Point2d<T> normalise(const zb::types::Point2d<T>& pixel) const
+    {
+        const T yn = normalisedY(pixel.y);
+        return {normalisedX(pixel.x, yn), yn};
+    }
+
+    // Pixel of a normalised image point: x = cx + (fx·u + skew·v), y = cy + fy·v.
+    zb::types::Point2d<T> toPixel(const zb::types::Point2d<T>& uv) const
+    {
+        return {m_cx + (m_fx * uv.x + m_skew * uv.y), m_cy + m_fy * uv.y};
+    }
+
+    T m_fx;
+    T m_fy;
+    T m_cx;
+    T m_cy;
+    T m_skew;
+};
 
 // A camera's rotation and translation in the working precision, taken once per call rather
 // than once per point.
@@ -67,15 +86,62 @@ struct Pose {
     T m_t[3];
 };
 
+// A projection model's free project or reproject, with the variant's alternative chosen once: a
+// loop over a whole table calls the model straight instead of visiting the variant at every
+// pixel, and stays one loop rather than one per model, small enough to keep its own steps
+// inline. It calls the very function that projectWith or reprojectWith would, so the results are
+// the same bits. The model must outlive it and stay unchanged.
+template <typename In, typename Out>
+class ModelCall {
+public:
+    Out operator()(const In& in) const { return m_call(m_model, in); }
+
+    static ModelCall projection(const ProjectionModel& model)
+    {
+        return boost::apply_visitor(Choose<false>(), model.variant());
+    }
+    static ModelCall reprojection(const ProjectionModel& model)
+    {
+        return boost::apply_visitor(Choose<true>(), model.variant());
+    }
+
+private:
+    using Call = Out (*)(const void*, const In&);
+
+    template <bool Reproject, typename Model>
+    static Out call(const void* model, const In& in)
+    {
+        if constexpr (Reproject) {
+            return reproject(*static_cast<const Model*>(model), in);
+        } else {
+            return project(*static_cast<const Model*>(model), in);
+        }
+    }
+
+    template <bool Reproject>
+    struct Choose : boost::static_visitor<ModelCall> {
+        template <typename Model>
+        ModelCall operator()(const Model& model) const
+        {
+            return ModelCall(&model, &ModelCall::call<Reproject, Model>);
+        }
+    };
+
+    ModelCall(const void* model, Call call) : m_model(model), m_call(call) {}
+
+    const void* m_model;
+    Call m_call;
+};
+
 // The pixel of `to` at which `to` sees the point at `distance` along the ray of `from`'s pixel.
 template <typename T>
 inline zb::types::Point2d<T> mapPixel(const Intrinsic& from, const Pose<T>& fromPose, const Intrinsic& to,
                                       const Pose<T>& toPose, const zb::types::Point2d<T>& pixel, T distance)
 {
-    const zb::types::Point3d<T> ray = reprojectWith(from.projectionModel(), normalise(from, pixel));
+    const zb::types::Point3d<T> ray = reprojectWith(from.projectionModel(), PixelFrame<T>(from).normalise(pixel));
     const zb::types::Point3d<T> q{distance * ray.x, distance * ray.y, distance * ray.z};
     const zb::types::Point3d<T> s = toPose.toCamera(fromPose.toWorld(q));
-    return toPixel(to, projectWith(to.projectionModel(), s));
+    return PixelFrame<T>(to).toPixel(projectWith(to.projectionModel(), s));
 }
 
 }  // namespace detail

@@ -1,14 +1,20 @@
 #include "calib/pointcloud.h"
 
 #include "calib/matrix_checks.h"
+#include "calib/parallel_table.h"
+#include "calib/pixel_mapping.h"
 #include "calib/projection_model.h"
-
-#include <boost/variant/static_visitor.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+
+// Every x86-64 compiler has SSE2; elsewhere the products run point by point.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define ZB_CALIB_POINTCLOUD_SSE2 1
+#endif
 
 namespace zb {
 namespace calib {
@@ -16,44 +22,6 @@ namespace calib {
 namespace {
 
 using RayMatrix = zb::types::Matrix<zb::types::Point3d<float>, 1>;
-
-// Fills the rays with the held model known at compile time, so the per-pixel loop pays for the
-// variant dispatch once per image rather than once per pixel. The model's own reproject is what
-// reprojectWith would call, so the rays are the same bits.
-class RayFiller : public boost::static_visitor<void> {
-public:
-    RayFiller(const Intrinsic& intrinsic, float scale, RayMatrix& rays)
-        : m_fx(static_cast<float>(intrinsic.fx())), m_fy(static_cast<float>(intrinsic.fy())),
-          m_cx(static_cast<float>(intrinsic.cx())), m_cy(static_cast<float>(intrinsic.cy())),
-          m_skew(static_cast<float>(intrinsic.skew())), m_scale(scale), m_rays(rays)
-    {
-    }
-
-    template <typename Model>
-    void operator()(const Model& model) const
-    {
-        for (std::size_t i = 0; i < m_rays.rows(); ++i) {
-            const float y = static_cast<float>(i);
-            const float yn = (y - m_cy) / m_fy;
-            zb::types::Point3d<float>* out = m_rays.row(i);
-            for (std::size_t j = 0; j < m_rays.cols(); ++j, out += m_rays.strideX()) {
-                const float x = static_cast<float>(j);
-                const float xn = (x - m_skew * yn - m_cx) / m_fx;
-                const zb::types::Point3d<float> ray = reproject(model, zb::types::Point2d<float>{xn, yn});
-                *out = zb::types::Point3d<float>{ray.x * m_scale, ray.y * m_scale, ray.z * m_scale};
-            }
-        }
-    }
-
-private:
-    float m_fx;
-    float m_fy;
-    float m_cx;
-    float m_cy;
-    float m_skew;
-    float m_scale;
-    RayMatrix& m_rays;
-};
 
 // The distance as a float, or a quiet NaN where there is none, so that the point of a missing
 // distance comes out (NaN, NaN, NaN) from the same multiplication as every other point. The NaN
@@ -74,14 +42,45 @@ inline zb::types::Point3d<float> scaled(const zb::types::Point3d<float>& ray, fl
     return zb::types::Point3d<float>{ray.x * f, ray.y * f, ray.z * f};
 }
 
-// The factors go through a small block first: split in two plain loops of a fixed length, the
-// work vectorises, which a loop converting and multiplying point by point does not.
+#if defined(ZB_CALIB_POINTCLOUD_SSE2)
+static_assert(sizeof(zb::types::Point3d<float>) == 3 * sizeof(float), "points are walked as runs of floats");
+
+// Four points at a time: twelve floats, three vector products. Lane by lane these are the very
+// products that scaled() forms, ray coordinate times factor in that order, so the points are the
+// same bits; the compiler does not find this for points of three floats by itself.
+std::size_t scaleFours(const zb::types::Point3d<float>* __restrict rays, const uint16_t* __restrict distances,
+                       zb::types::Point3d<float>* __restrict out, std::size_t count)
+{
+    const float* r = reinterpret_cast<const float*>(rays);
+    float* o = reinterpret_cast<float*>(out);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 quietNaN = _mm_castsi128_ps(_mm_set1_epi32(0x7fc00000));
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4, r += 12, o += 12) {
+        const __m128i d = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(distances + i)), zero);
+        // As factorOf: the NaN's bits laid over the 0.0f of a missing distance.
+        const __m128 missing = _mm_castsi128_ps(_mm_cmpeq_epi32(d, zero));
+        const __m128 f = _mm_or_ps(_mm_cvtepi32_ps(d), _mm_and_ps(missing, quietNaN));
+        _mm_storeu_ps(o, _mm_mul_ps(_mm_loadu_ps(r), _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 0, 0, 0))));
+        _mm_storeu_ps(o + 4, _mm_mul_ps(_mm_loadu_ps(r + 4), _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 2, 1, 1))));
+        _mm_storeu_ps(o + 8, _mm_mul_ps(_mm_loadu_ps(r + 8), _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 3, 3, 2))));
+    }
+    return i;
+}
+#endif
+
+// A continuous frame as one run; where vector products are not available, the factors go through
+// a small block first: split in two plain loops of a fixed length, the work vectorises in part,
+// which a loop converting and multiplying point by point does not.
 void scaleContinuous(const zb::types::Point3d<float>* __restrict rays, const uint16_t* __restrict distances,
                      zb::types::Point3d<float>* __restrict out, std::size_t count)
 {
+    std::size_t i = 0;
+#if defined(ZB_CALIB_POINTCLOUD_SSE2)
+    i = scaleFours(rays, distances, out, count);
+#else
     constexpr std::size_t kBlock = 256;
     float factors[kBlock];
-    std::size_t i = 0;
     for (; i + kBlock <= count; i += kBlock) {
         for (std::size_t k = 0; k < kBlock; ++k) {
             factors[k] = factorOf(distances[i + k]);
@@ -90,6 +89,7 @@ void scaleContinuous(const zb::types::Point3d<float>* __restrict rays, const uin
             out[i + k] = scaled(rays[i + k], factors[k]);
         }
     }
+#endif
     for (; i < count; ++i) {
         out[i] = scaled(rays[i], factorOf(distances[i]));
     }
@@ -98,8 +98,24 @@ void scaleContinuous(const zb::types::Point3d<float>* __restrict rays, const uin
 // The ray of every pixel of the intrinsic's image, times scale.
 RayMatrix calcRays(const Intrinsic& intrinsic, float scale)
 {
-    RayMatrix rays(intrinsic.imageHeight(), intrinsic.imageWidth());
-    boost::apply_visitor(RayFiller(intrinsic, scale, rays), intrinsic.projectionModel().variant());
+    using zb::types::Point2d;
+    using zb::types::Point3d;
+    const detail::PixelFrame<float> frame(intrinsic);
+    const auto reproject = detail::ModelCall<Point2d<float>, Point3d<float>>::reprojection(intrinsic.projectionModel());
+    // Every ray is written below.
+    RayMatrix rays =
+        zb::types::detail::uninitialisedMatrix<Point3d<float>, 1>(intrinsic.imageHeight(), intrinsic.imageWidth());
+    const std::size_t cols = rays.cols();
+    detail::forEachPiece(rays.rows(), cols, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const float yn = frame.normalisedY(static_cast<float>(i));
+            Point3d<float>* out = rays.row(i);
+            for (std::size_t j = 0; j < cols; ++j, ++out) {
+                const Point3d<float> ray = reproject(Point2d<float>{frame.normalisedX(static_cast<float>(j), yn), yn});
+                *out = Point3d<float>{ray.x * scale, ray.y * scale, ray.z * scale};
+            }
+        }
+    });
     return rays;
 }
 
@@ -127,7 +143,9 @@ zb::types::Matrix<zb::types::Point3d<float>, 1> calcPointcloud(const zb::types::
     // One pass of the product of ray and distance with the missing points folded in, rather than
     // a product followed by a masked fill: what it gives is the same, point for point, and a frame
     // is read and written once.
-    RayMatrix cloud(distance.rows(), distance.cols());
+    // Every point is written below, so the frame's memory is not cleared first.
+    RayMatrix cloud =
+        zb::types::detail::uninitialisedMatrix<zb::types::Point3d<float>, 1>(distance.rows(), distance.cols());
     if (rays.continuous() && distance.continuous()) {
         scaleContinuous(rays.row(0), distance.row(0), cloud.row(0), cloud.rows() * cloud.cols());
     } else {

@@ -8,6 +8,7 @@
 #include "framework/point.h"
 
 #include <cmath>
+#include <limits>
 
 namespace zb {
 namespace calib {
@@ -41,6 +42,33 @@ template <typename T>
 inline zb::types::Polar<T> imageToPolar(const zb::types::Point2d<T>& p)
 {
     return {std::atan2(p.y, p.x), std::sqrt(p.x * p.x + p.y * p.y)};
+}
+
+// The angle atan2(s, z) of a point at distance s >= 0 from the optical axis and z along it, as
+// atan(s / z) in front of the camera (z > 0), within an ulp of atan2 and some 40% cheaper; atan2
+// itself elsewhere.
+template <typename T>
+inline T angleFromAxis(T s, T z)
+{
+    return z > T(0) ? std::atan(s / z) : std::atan2(s, z);
+}
+
+// cos and sin of the azimuth atan2(y, x) of a point at distance s = sqrt(x^2 + y^2) from the axis,
+// as x / s and y / s: within 2·epsilon of cos(atan2(y, x)) and sin(atan2(y, x)) (and 0 on the
+// image axes, where those leave a rounding residue), for a fraction of the cost. False on the axis itself, where atan2 chooses 0 or ±pi by the signs of the zeros, and
+// where s is too small for x^2 + y^2 to keep its bits, infinite or NaN: the callers take the
+// trigonometric forms there.
+template <typename T>
+inline bool azimuthCosSin(T x, T y, T s, T& cosPhi, T& sinPhi)
+{
+    // Above the square root of the smallest normal number by a margin of the mantissa's width.
+    constexpr T kSmallest = sizeof(T) == sizeof(float) ? T(0x1p-50) : T(0x1p-450);
+    if (!(s >= kSmallest && s <= std::numeric_limits<T>::max())) {
+        return false;
+    }
+    cosPhi = x / s;
+    sinPhi = y / s;
+    return true;
 }
 
 }  // namespace conversions

@@ -43,6 +43,13 @@ inline Matrix<Point3d<float>, 1> mul(const Matrix<Point3d<float>, 1>& points, co
 
 namespace detail {
 
+// A matrix with the fresh layout whose values are whatever its pool block holds (a reused block
+// keeps what its last owner wrote). For the kit's own passes that write every value before
+// anything reads one, so that a whole-image output is not cleared only to be overwritten; the
+// constructors and create() keep giving filled matrices.
+template <typename T, int C>
+Matrix<T, C> uninitialisedMatrix(std::size_t rows, std::size_t cols);
+
 template <typename T>
 struct IsMatrixElement : std::false_type {
 };
@@ -252,6 +259,8 @@ private:
     template <typename U>
     friend struct zb::TestAccess;
     friend Matrix<Point3d<float>, 1> mul(const Matrix<Point3d<float>, 1>&, const Matrix<uint16, 1>&);
+    template <typename U, int D>
+    friend Matrix<U, D> detail::uninitialisedMatrix(std::size_t, std::size_t);
 
     struct Uninitialised {};
 
@@ -320,6 +329,16 @@ private:
     bool m_continuous;
     BufferType m_buffer;
 };
+
+namespace detail {
+
+template <typename T, int C>
+Matrix<T, C> uninitialisedMatrix(std::size_t rows, std::size_t cols)
+{
+    return Matrix<T, C>(rows, cols, typename Matrix<T, C>::Uninitialised());
+}
+
+}  // namespace detail
 
 // An OpenCV image over the matrix's values (writing through it writes the matrix), or a deep
 // OpenCV copy when clone is true. The view does not own the values: the matrix, or a copy of it,

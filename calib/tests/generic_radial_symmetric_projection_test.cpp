@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -87,6 +93,116 @@ TEST(GenericRadialSymmetricProjectionTest, UnreachableRadiusGivesNan)
     EXPECT_EQ(project(withK({0, 0, 0, 0, 0}), Spherical<float>{0.1f, 0.8f, 1.0f}).r, 0.0f);
 }
 
+// Distance in units in the last place between two finite values of the same sign (or zeros).
+template <typename T>
+std::int64_t ulps(T a, T b)
+{
+    using Bits = std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>;
+    if (a == b) {
+        return 0;
+    }
+    Bits x;
+    Bits y;
+    std::memcpy(&x, &a, sizeof a);
+    std::memcpy(&y, &b, sizeof b);
+    return x > y ? std::int64_t(x) - y : std::int64_t(y) - x;
+}
+
+// reproject's angle against the root finder's over a dense table of radii, from a little below 0
+// to past the corner of a 180-degree fisheye image (about 1.8), and at extreme radii. Where the
+// root finder finds a root, the two agree to 4 ulp in double and 1 ulp in float; the NaN results
+// are the same set.
+// fastUpTo: up to this radius the fast route must answer every positive radius itself, so that a
+// proof too weak to be useful cannot pass for a correct one.
+struct DenseCase {
+    std::string name;
+    std::vector<double> k;
+    double fastUpTo;
+};
+
+void PrintTo(const DenseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RootAgreementTest : public testing::TestWithParam<DenseCase> {
+protected:
+    template <typename T>
+    void compareOverRadii(std::int64_t maxUlps)
+    {
+        const DenseCase& c = GetParam();
+        const GenericRadialSymmetricProjection m = withK(c.k);
+        const int count = 100000;
+        const double rMin = -0.05;
+        const double rMax = 2.5;
+        std::vector<T> radii;
+        for (int q = 0; q <= count; ++q) {
+            radii.push_back(T(rMin + (rMax - rMin) * q / count));
+        }
+        for (double r : {0.0, -0.0, 5e-324, 1e-310, 1e-160, 1e-40, 1e-20, 1e200, double(INFINITY), double(NAN)}) {
+            radii.push_back(T(r));
+        }
+        int mismatches = 0;
+        for (std::size_t q = 0; q < radii.size() && mismatches < 5; ++q) {
+            const T r = radii[q];
+            const T got = reproject(m, Polar<T>{T(0.3), r}).theta;
+            const T want = detail::rootFinderTheta(m, r);
+            const bool agree = std::isnan(want) ? std::isnan(got) : !std::isnan(got) && ulps(got, want) <= maxUlps;
+            T fast;
+            const bool mustBeFast = r > T(0) && r <= T(c.fastUpTo);
+            const bool fastAnswered = detail::newtonTheta(m, r, fast);
+            if (!agree || (mustBeFast && !fastAnswered)) {
+                ++mismatches;
+                ADD_FAILURE() << c.name << (sizeof(T) == 4 ? " float" : " double") << " r=" << double(r)
+                              << " theta=" << double(got) << " root finder=" << double(want)
+                              << " fast route answered=" << fastAnswered;
+            }
+        }
+    }
+};
+
+TEST_P(RootAgreementTest, Double)
+{
+    compareOverRadii<double>(4);
+}
+
+TEST_P(RootAgreementTest, Float)
+{
+    compareOverRadii<float>(1);
+}
+
+const double kNever = -1.0;
+
+std::vector<DenseCase> denseCases()
+{
+    return {
+        {"default", {1, 0, 0, 0, 0}, 2.5},
+        {"fisheye", {1, -0.05, 0.002, 0, 0}, 2.5},
+        {"trailingZeros", {1, -0.05, 0.002, 0, 0, 0, 0}, 2.5},
+        {"twoCoefficients", {0.8, 0.01}, 2.5},
+        {"alternatingSigns", {1, -0.1, 0.02, -0.003, 0.0002}, 1.55},
+        {"k0BelowOne", {0.95, -0.06, 0.004, -0.0002}, 1.6},
+        {"sevenCoefficients", {1.02, 0.03, -0.01, 0.001, -0.00005, 0.000002, -0.0000001}, 2.5},
+        {"smallTopCoefficient", {1, 0, 0, 0, 1e-12}, 2.5},
+        // Turning points inside the image: rho rises to a maximum, then falls (and may rise again).
+        {"twoRoots", {1, 0, -0.5}, 0.6},
+        {"cubicTurning", {1, -0.2}, 0.75},
+        {"strongTurning", {1.0, -0.18, 0.012, -0.0004, 0.00001, -1e-7}, 0.9},
+        {"wavy", {1, -1, 0.3}, 0.35},
+        // Answered without solving, or left to the root finder whole.
+        {"allZero", {0, 0, 0, 0, 0}, 2.5},
+        {"noCoefficients", {}, 2.5},
+        {"negativeK0", {-1, 0.1}, kNever},
+        {"nanCoefficient", {1, NAN, 0.002}, kNever},
+        {"infiniteCoefficient", {1, -0.05, INFINITY}, kNever},
+        // At most DBL_EPSILON: the root finder drops the top coefficient that the degree still counts.
+        {"negligibleTopCoefficient", {1, 0, 1e-20}, kNever},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibrations, RootAgreementTest, testing::ValuesIn(denseCases()),
+                         [](const testing::TestParamInfo<DenseCase>& info) { return info.param.name; });
+
 TEST(GenericRadialSymmetricProjectionTest, SetNumParamsKGrowsWithZerosAndShrinksFromTheTop)
 {
     GenericRadialSymmetricProjection m;
@@ -111,6 +227,140 @@ TEST(GenericRadialSymmetricProjectionTest, ProjectEvaluatesEveryCoefficient)
     const Point2d<double> uv = project(m, Point3d<double>{0.0, std::sin(theta), std::cos(theta)});
     EXPECT_NEAR(uv.x, 0.0, 1e-15);
     EXPECT_DOUBLE_EQ(uv.y, theta + 0.5 * std::pow(theta, 13));
+}
+
+// rho the way project defines it: pow terms from k_0 on, in float a float running sum.
+template <typename T>
+T rhoByPow(const GenericRadialSymmetricProjection& m, T theta)
+{
+    T rho = T(0);
+    for (std::size_t i = 0; i < m.numParamsK(); ++i) {
+        rho = T(double(rho) + std::pow(double(theta), double(2 * i + 1)) * m.k(i));
+    }
+    return rho;
+}
+
+// sum |k_i|·|theta|^(2i+1): the scale of the rounding of any form of rho.
+double absoluteTerms(const GenericRadialSymmetricProjection& m, double theta)
+{
+    double sum = 0.0;
+    for (std::size_t i = 0; i < m.numParamsK(); ++i) {
+        sum += std::abs(m.k(i)) * std::pow(std::abs(theta), double(2 * i + 1));
+    }
+    return sum;
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+// Over a dense table of angles from slightly negative to past the backward axis, and at extremes:
+// rho is within n·eps·sum |k_i|·theta^(2i+1) of the pow form in double, and the pow form bit for
+// bit in float; results that are not finite are the pow form's.
+TEST(GenericRadialSymmetricProjectionTest, RhoAgreesWithThePowForm)
+{
+    std::vector<double> angles;
+    for (int q = 0; q <= 200000; ++q) {
+        angles.push_back(-0.1 + 3.4 * q / 200000);
+    }
+    for (double theta : {0.0, -0.0, 1e-300, 1e3, 1e100, double(INFINITY), double(NAN)}) {
+        angles.push_back(theta);
+    }
+    for (const DenseCase& c : denseCases()) {
+        const GenericRadialSymmetricProjection m = withK(c.k);
+        const double bound = double(c.k.size()) * std::numeric_limits<double>::epsilon();
+        int failures = 0;
+        for (std::size_t q = 0; q < angles.size() && failures < 5; ++q) {
+            const double theta = angles[q];
+            const double got = project(m, Spherical<double>{0.4, theta, 1.0}).r;
+            const double want = rhoByPow(m, theta);
+            const bool ok =
+                std::isfinite(want) ? std::abs(got - want) <= bound * absoluteTerms(m, theta) : sameBits(got, want);
+            const float thetaF = float(theta);
+            const float gotF = project(m, Spherical<float>{0.4f, thetaF, 1.0f}).r;
+            const float wantF = rhoByPow(m, thetaF);
+            if (!ok || !sameBits(gotF, wantF)) {
+                ++failures;
+                ADD_FAILURE() << c.name << " theta=" << theta << " rho=" << got << " pow form=" << want
+                              << " float rho=" << gotF << " float pow form=" << wantF;
+            }
+        }
+    }
+}
+
+// project of a point against the angular form composed with the azimuth by atan2 and its cos and
+// sin: each coordinate within (n·sum |k_i|·theta^(2i+1) + 3·|rho|)·eps, NaN where that is NaN.
+template <typename T>
+void expectCartesianProjectAgrees(const DenseCase& c)
+{
+    const GenericRadialSymmetricProjection m = withK(c.k);
+    const double eps = std::numeric_limits<T>::epsilon();
+    auto byAngles = [&](const Point3d<T>& p) {
+        const T phi = std::atan2(p.y, p.x);
+        const T theta = std::atan2(std::sqrt(p.x * p.x + p.y * p.y), p.z);
+        const T rho = rhoByPow(m, theta);
+        return Point2d<T>{std::cos(phi) * rho, std::sin(phi) * rho};
+    };
+    std::vector<Point3d<T>> points;
+    const double pi = 3.14159265358979323846;
+    for (int a = 0; a <= 720; ++a) {
+        for (int b = 0; b <= 720; ++b) {
+            const double theta = pi * a / 720;
+            const double phi = -pi + 2 * pi * b / 720;
+            const double length = 1.0 + b % 3;  // the length of the point does not matter
+            points.push_back({T(length * std::sin(theta) * std::cos(phi)), T(length * std::sin(theta) * std::sin(phi)),
+                              T(length * std::cos(theta))});
+        }
+    }
+    // Just off the axis, and huge coordinates whose squares overflow.
+    points.push_back({T(1e-30), T(-2e-30), T(1)});
+    points.push_back({T(3e-20), T(0), T(-1)});
+    points.push_back({std::numeric_limits<T>::max(), T(1), T(1)});
+    int failures = 0;
+    for (std::size_t q = 0; q < points.size() && failures < 5; ++q) {
+        const Point3d<T>& p = points[q];
+        const Point2d<T> got = project(m, p);
+        const Point2d<T> want = byAngles(p);
+        const double theta = std::atan2(std::sqrt(double(p.x) * p.x + double(p.y) * p.y), double(p.z));
+        const double bound =
+            (double(c.k.size()) * absoluteTerms(m, theta) + 3 * std::abs(double(want.x + want.y))) * eps;
+        const bool near = std::abs(double(got.x) - want.x) <= bound && std::abs(double(got.y) - want.y) <= bound;
+        if (!near && !(sameBits(got.x, want.x) && sameBits(got.y, want.y))) {
+            ++failures;
+            ADD_FAILURE() << c.name << " point " << p.x << ", " << p.y << ", " << p.z << ": " << got.x << ", " << got.y
+                          << " by angles " << want.x << ", " << want.y;
+        }
+    }
+    // On the axis the azimuth is atan2's: the zeros' signs pick the direction of rho(0) or rho(pi).
+    for (T x : {T(0), -T(0)}) {
+        for (T y : {T(0), -T(0)}) {
+            for (T z : {T(1), T(-1)}) {
+                const Point2d<T> got = project(m, Point3d<T>{x, y, z});
+                const T phi = std::atan2(y, x);
+                const T rho = project(m, Spherical<T>{phi, std::atan2(T(0), z), T(1)}).r;
+                EXPECT_TRUE(sameBits(got.x, std::cos(phi) * rho) && sameBits(got.y, std::sin(phi) * rho))
+                    << c.name << " axis point " << x << ", " << y << ", " << z;
+            }
+        }
+    }
+}
+
+TEST(GenericRadialSymmetricProjectionTest, CartesianProjectAgreesWithTheAngularForm)
+{
+    for (const DenseCase& c : denseCases()) {
+        if (c.name == "infiniteCoefficient") {
+            // rho is infinite: its sign near the image axes follows the trigonometric form's rounding
+            // residue there, not the side of the axis the point is on.
+            continue;
+        }
+        expectCartesianProjectAgrees<double>(c);
+        expectCartesianProjectAgrees<float>(c);
+    }
 }
 
 TEST(GenericRadialSymmetricProjectionTest, EqualityIsExactAndCountsCoefficients)

@@ -2,10 +2,12 @@
 
 #include "calib/camera_model_converter.h"
 
+#include <boost/variant/get.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -98,6 +100,69 @@ TEST(MakeLut, EachElementIsTheConversionAtDistanceOne)
             const Point2d<double> expected = converter.convert(pixels(r, c), 1.0);
             EXPECT_EQ(table(r, c).x, expected.x) << r << ", " << c;
             EXPECT_EQ(table(r, c).y, expected.y) << r << ", " << c;
+        }
+    }
+}
+
+// Every pair of models, with polynomial models that bend, over pixels inside and around the image
+// (some of which a model cannot reach): the table holds the converter's pixel at distance 1, bit
+// for bit, NaNs included.
+TEST(MakeLut, EveryPairOfModelsGivesTheConvertersBits)
+{
+    struct ModelCase {
+        const char* name;
+        ProjectionModelType type;
+        double hFov;
+        double vFov;
+    };
+    const ModelCase models[] = {
+        {"EpipolarEquidistant", ProjectionModelType::EpipolarEquidistant, 3.0, 2.5},
+        {"Equiangular", ProjectionModelType::Equiangular, 3.0, 2.5},
+        {"GenericAsymmetric", ProjectionModelType::GenericAsymmetric, 3.0, 2.5},
+        {"GenericRadialSymmetric", ProjectionModelType::GenericRadialSymmetric, 3.0, 2.5},
+        {"Perspective", ProjectionModelType::Perspective, 1.6, 1.2},
+        {"Equirectangular", ProjectionModelType::Equirectangular, 3.0, 1.5},
+    };
+    const auto cameraOf = [](const ModelCase& m, const Vec3& rotation, const Vec3& centre) {
+        Camera c = camera(m.type, m.hFov, m.vFov, rotation, centre);
+        auto& variant = c.intrinsic().projectionModel().variant();
+        if (auto* radial = boost::get<GenericRadialSymmetricProjection>(&variant)) {
+            radial->setK(1, -0.05);
+            radial->setK(2, 0.002);
+        } else if (auto* asym = boost::get<GenericAsymmetricProjection>(&variant)) {
+            GenericRadialSymmetricProjection radial = asym->radSymProjection();
+            radial.setK(1, -0.04);
+            asym->setRadSymProjection(radial);
+            asym->setL(0, 0.002);
+            asym->setM(1, -0.003);
+        }
+        return c;
+    };
+    // Steps of 1.37 px from 8 px before the image to 8 px past it.
+    Pixels pixels(44, 58);
+    for (std::size_t r = 0; r < pixels.rows(); ++r) {
+        for (std::size_t c = 0; c < pixels.cols(); ++c) {
+            pixels(r, c) = Point2d<double>{-8.0 + 1.37 * c, -8.0 + 1.46 * r};
+        }
+    }
+    for (const ModelCase& f : models) {
+        for (const ModelCase& t : models) {
+            SCOPED_TRACE(std::string(f.name) + " into " + t.name);
+            const Camera from = cameraOf(f, Vec3{0.01, 0.03, 0}, Vec3{0, 0, 0});
+            const Camera to = cameraOf(t, Vec3{-0.02, 0.1, 0.05}, Vec3{60, 0, 0});
+            const Pixels table = makeLut(pixels, from, to);
+            CameraModelConverter converter(to, from);
+            int differing = 0;
+            for (std::size_t r = 0; r < pixels.rows(); ++r) {
+                for (std::size_t c = 0; c < pixels.cols(); ++c) {
+                    const Point2d<double> expected = converter.convert(pixels(r, c), 1.0);
+                    if (std::memcmp(&table(r, c), &expected, sizeof expected) != 0 && differing++ < 3) {
+                        ADD_FAILURE() << "pixel (" << pixels(r, c).x << ", " << pixels(r, c).y << "): " << table(r, c).x
+                                      << ", " << table(r, c).y << " instead of " << expected.x << ", " << expected.y;
+                    }
+                }
+            }
+            EXPECT_EQ(differing, 0);
         }
     }
 }

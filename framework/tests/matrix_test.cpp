@@ -355,6 +355,31 @@ TEST(MatrixPoolTest, LastCopyGivesTheBlockBackForTheNextRequestOfItsSize)
     EXPECT_EQ(static_cast<const void*>(again.buffer().data()), second);
 }
 
+// An output a pass overwrites whole takes its block as the pool holds it, without clearing it
+// first, and has the fresh layout; 230 bytes, a size no other test uses.
+TEST(MatrixPoolTest, UninitialisedMatrixTakesItsBlockAsItIs)
+{
+    zb::globalMemoryPool().purge();
+    const void* block = nullptr;
+    {
+        const Matrix<uint16, 1> earlier(5, 23, 9);
+        block = earlier.buffer().data();
+    }
+    const auto m = zb::types::detail::uninitialisedMatrix<uint16, 1>(5, 23);
+    EXPECT_EQ(static_cast<const void*>(m.buffer().data()), block);
+    EXPECT_EQ(values(m), std::vector<uint16>(115, 9));
+    EXPECT_EQ(m.strideY(), 23u);
+    EXPECT_EQ(m.strideX(), 1u);
+    EXPECT_EQ(m.offset(), 0u);
+    EXPECT_TRUE(m.continuous());
+
+    const auto points = zb::types::detail::uninitialisedMatrix<P3f, 1>(0, 4);
+    EXPECT_EQ(points.cols(), 4u);
+    EXPECT_EQ(points.buffer().size(), 0u);
+    EXPECT_THROW((zb::types::detail::uninitialisedMatrix<double, 1>(1, std::numeric_limits<std::size_t>::max() / 4)),
+                 std::bad_alloc);
+}
+
 TEST(MatrixPoolTest, SizesWhoseByteCountOverflowsAreRefused)
 {
     EXPECT_THROW((Matrix<uint16, 1>(std::numeric_limits<std::size_t>::max() / 2, 3)), std::bad_alloc);
