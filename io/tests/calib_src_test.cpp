@@ -10,14 +10,14 @@
 #include "framework/input.h"
 #include "framework/node.h"
 #include "io/calib_src.h"
-#include "io/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 #include "platform/core/timestamp.h"
 #include "testing/stream_capture.h"
 
 namespace {
 
 using zb::calib::Camera;
-using zb::io::testing::TempDir;
+using zb::testing::TempDir;
 using CameraMessage = std::shared_ptr<zb::Message<Camera>>;
 
 Camera exampleCamera()

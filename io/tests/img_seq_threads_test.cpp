@@ -21,12 +21,12 @@
 #include "framework/node.h"
 #include "framework/property.h"
 #include "io/img_seq.h"
-#include "io/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 #include "testing/stream_capture.h"
 
 namespace {
 
-using zb::io::testing::TempDir;
+using zb::testing::TempDir;
 using Image = zb::types::Matrix<zb::uint8, 3>;
 constexpr auto kDeadline = std::chrono::seconds(60);
 

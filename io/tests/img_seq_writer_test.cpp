@@ -16,14 +16,14 @@
 #include "framework/property.h"
 #include "io/img_seq_writer.h"
 #include "io/tests/strided_image.h"
-#include "io/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 #include "io/tests/tiny_disk.h"
 #include "testing/stream_capture.h"
 
 namespace {
 
 using zb::io::ImgSeqWriter;
-using zb::io::testing::TempDir;
+using zb::testing::TempDir;
 using zb::io::testing::TinyDisk;
 using Image = ImgSeqWriter::Image;
 

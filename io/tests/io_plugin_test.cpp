@@ -16,7 +16,7 @@
 #include "framework/input.h"
 #include "framework/matrix.h"
 #include "framework/node.h"
-#include "io/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 #include "platform/core/plugin.h"
 
 namespace {
@@ -76,7 +76,7 @@ TEST(IoPluginTest, RegistersExactlyTheFourTypes)
 TEST(IoPluginTest, NodesWorkThroughTheRegistry)
 {
     auto& registry = loaded();
-    zb::io::testing::TempDir dir;
+    zb::testing::TempDir dir;
     zb::calib::Camera().saveToFile(dir / "camera.xml");
     std::filesystem::create_directory(dir / "in");
     ASSERT_TRUE(cv::imwrite(dir / "in/12.png", cv::Mat(2, 2, CV_8UC3, cv::Scalar(1, 2, 3))));

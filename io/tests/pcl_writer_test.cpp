@@ -18,14 +18,14 @@
 #include "framework/property.h"
 #include "io/pcl_writer.h"
 #include "io/tests/strided_image.h"
-#include "io/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 #include "io/tests/tiny_disk.h"
 #include "testing/stream_capture.h"
 
 namespace {
 
 using zb::io::PCLWriter;
-using zb::io::testing::TempDir;
+using zb::testing::TempDir;
 using zb::io::testing::TinyDisk;
 using Cloud = PCLWriter::Cloud;
 using Image = PCLWriter::Image;
