@@ -108,7 +108,7 @@ class NodeRig {
 public:
     // A node of a registered type, from the process's registry.
     explicit NodeRig(const std::string& typeName) : NodeRig(NodeRegistry::defaultRegistry().createNode(typeName)) {}
-    explicit NodeRig(std::unique_ptr<NodeBase> node) : m_node(std::move(node)), node(*m_node) {}
+    explicit NodeRig(std::unique_ptr<NodeBase> node) : m_node(std::move(node)), node(checked(m_node.get())) {}
     NodeRig(const NodeRig&) = delete;
     NodeRig& operator=(const NodeRig&) = delete;
 
@@ -155,6 +155,13 @@ public:
     bool run() { return node.init() && node.start(); }
 
 private:
+    NodeBase& checked(NodeBase* made)
+    {
+        if (made == nullptr)
+            throw std::invalid_argument("no node to test");
+        return *made;
+    }
+
     struct SinkBase {
         virtual ~SinkBase() = default;
     };

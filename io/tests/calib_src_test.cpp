@@ -19,7 +19,6 @@ namespace {
 
 using zb::calib::Camera;
 using zb::testing::TempDir;
-using CameraMessage = std::shared_ptr<zb::Message<Camera>>;
 
 Camera exampleCamera()
 {
