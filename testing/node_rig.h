@@ -127,13 +127,18 @@ public:
         }
         auto sink = std::make_unique<Sink<T>>();
         Received<T>& received = sink->received;
-        createInput<T>(m_sinkNode, output, [&received, before](const std::shared_ptr<Message<T>>& m) {
+        auto* input = createInput<T>(m_sinkNode, output, [&received, before](const std::shared_ptr<Message<T>>& m) {
             if (before)
                 before(m);
             received.record(m);
         });
+        try {
+            connect(node, output, m_sinkNode, output);
+        } catch (...) {
+            m_sinkNode.removeInput(input);  // a missing output or another type: no sink is left behind
+            throw;
+        }
         m_sinks.emplace(output, std::move(sink));
-        connect(node, output, m_sinkNode, output);
         return received;
     }
 
