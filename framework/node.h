@@ -63,7 +63,8 @@ T* bodyOf(NodeBase* node)
 #define ZB_DETAIL_CONCAT2(a, b) a##b
 #define ZB_DETAIL_CONCAT(a, b) ZB_DETAIL_CONCAT2(a, b)
 
-// Registers a node type while the library that says it loads:
+// Registers a node type while the library that says it loads; a library says all of its own in
+// its register_nodes.cpp:
 //   ZB_REGISTER_NODE("ColorMap16U", zb::imgproc::ColorMap<std::uint16_t>)
 #define ZB_REGISTER_NODE(NAME, ...)                                                                                    \
     namespace {                                                                                                        \

@@ -62,5 +62,3 @@ void PoseDraw::process(std::unique_lock<std::mutex>& lock)
 }
 
 }  // namespace zb::pose
-
-ZB_REGISTER_NODE("PoseDraw", zb::pose::PoseDraw)

@@ -67,5 +67,3 @@ void StageBuffer::remove(const std::string& name)
 }
 
 }  // namespace zb::transport
-
-ZB_REGISTER_NODE("StageBuffer", zb::transport::StageBuffer)

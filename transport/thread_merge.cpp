@@ -245,5 +245,3 @@ void ThreadMerge::trigger()
 }
 
 }  // namespace zb::transport
-
-ZB_REGISTER_NODE("ThreadMerge", zb::transport::ThreadMerge)

@@ -65,6 +65,3 @@ template class Display<types::Matrix<uint8, 3>>;
 template class Display<types::Matrix<uint8, 1>>;
 
 }  // namespace zb::ui
-
-ZB_REGISTER_NODE("DisplayColor", zb::ui::Display<zb::types::Matrix<zb::uint8, 3>>)
-ZB_REGISTER_NODE("DisplayGrayscale", zb::ui::Display<zb::types::Matrix<zb::uint8, 1>>)

@@ -1,6 +1,7 @@
 #include "calib/estimate_plane.h"
 
 #include "framework/node.h"
+#include "testing/node_rig.h"
 #include "testing/stream_capture.h"
 
 #include <gtest/gtest.h>
@@ -25,32 +26,26 @@ using Transform = EstimatePlane::PlaneTransform;
 
 const std::string kExceptionLine = "Input planepoints: Exception occured in callback function: ";
 
-// A plane-estimation node, rebuilt, with its outputs connected to a recording node.
-struct Rig {
+// A plane-estimation node, rebuilt, with a sink on each output.
+struct Rig : zb::testing::BodyRig<EstimatePlane> {
     Rig()
     {
-        node.body().rebuild();
-        createInput<Params>(sink, "params", [this](const std::shared_ptr<Message<Params>>& m) { params.push_back(m); });
-        createInput<Transform>(sink, "transform",
-                               [this](const std::shared_ptr<Message<Transform>>& m) { transforms.push_back(m); });
-        connect(node, "planeParams", sink, "params");
-        connect(node, "planeTransform", sink, "transform");
+        body().rebuild();
+        params();
+        transforms();
     }
-
-    void sendCloud(const Cloud& cloud, std::int64_t timestamp = 0)
-    {
-        node.input("pointcloud")->receive(Message<Cloud>::create(timestamp, cloud));
-    }
-    void sendPoints(const Points& points, std::int64_t timestamp = 0)
-    {
-        node.input("planepoints")->receive(Message<Points>::create(timestamp, points));
-    }
-
-    Node<EstimatePlane> node;
-    NodeBase sink;
-    std::vector<std::shared_ptr<Message<Params>>> params;
-    std::vector<std::shared_ptr<Message<Transform>>> transforms;
+    zb::testing::Received<Params>& params() { return sink<Params>("planeParams"); }
+    zb::testing::Received<Transform>& transforms() { return sink<Transform>("planeTransform"); }
 };
+
+void sendCloud(Rig& rig, const Cloud& cloud, std::int64_t timestamp = 0)
+{
+    rig.send("pointcloud", timestamp, cloud);
+}
+void sendPoints(Rig& rig, const Points& points, std::int64_t timestamp = 0)
+{
+    rig.send("planepoints", timestamp, points);
+}
 
 // A cloud of rows × cols points, point (r, c) on the plane z = a·x + b·y + z0 with x = 100·c and
 // y = 100·r: wide enough against the 200 mm inlier band that outliers cannot be fitted in.
@@ -130,14 +125,14 @@ TEST(EstimatePlane, InclinedPlane)
 {
     Rig rig;
     const Cloud cloud = inclinedCloud(20, 30, 0.3, -0.2, 1500.0);
-    rig.sendCloud(cloud, 111);
-    rig.sendPoints(spread(20, 30, 4), 222);
-    ASSERT_EQ(rig.params.size(), 1u);
-    ASSERT_EQ(rig.transforms.size(), 1u);
-    EXPECT_EQ(rig.params[0]->timestamp(), 111);
-    EXPECT_EQ(rig.transforms[0]->timestamp(), 222);
+    sendCloud(rig, cloud, 111);
+    sendPoints(rig, spread(20, 30, 4), 222);
+    ASSERT_EQ(rig.params().size(), 1u);
+    ASSERT_EQ(rig.transforms().size(), 1u);
+    EXPECT_EQ(rig.params()[0]->timestamp(), 111);
+    EXPECT_EQ(rig.transforms()[0]->timestamp(), 222);
 
-    const Params p = rig.params[0]->m_data;
+    const Params p = rig.params()[0]->m_data;
     EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 1.0, 1e-12);
     EXPECT_LE(p[3], 0.0);
     for (std::size_t r = 0; r < 20; ++r) {
@@ -146,7 +141,7 @@ TEST(EstimatePlane, InclinedPlane)
             EXPECT_NEAR(p[0] * q.x + p[1] * q.y + p[2] * q.z, p[3], 1e-2) << r << ", " << c;
         }
     }
-    expectTransformOf(rig.transforms[0]->m_data, p, 1e-9);
+    expectTransformOf(rig.transforms()[0]->m_data, p, 1e-9);
 }
 
 TEST(EstimatePlane, OutliersAreLeftOutAndTheFitIsRepeatable)
@@ -156,16 +151,16 @@ TEST(EstimatePlane, OutliersAreLeftOutAndTheFitIsRepeatable)
     cloud(7, 7).z -= 1200.0f;
     cloud(5, 1) = Point3d<float>{500.0f, 500.0f, 200.0f};
     Rig rig;
-    rig.sendCloud(cloud);
-    rig.sendPoints(spread(10, 10, 1));
-    rig.sendPoints(spread(10, 10, 1));
-    ASSERT_EQ(rig.params.size(), 2u);
-    const Params p = rig.params[0]->m_data;
+    sendCloud(rig, cloud);
+    sendPoints(rig, spread(10, 10, 1));
+    sendPoints(rig, spread(10, 10, 1));
+    ASSERT_EQ(rig.params().size(), 2u);
+    const Params p = rig.params()[0]->m_data;
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(p[i], rig.params[1]->m_data[i]) << "value " << i;
+        EXPECT_EQ(p[i], rig.params()[1]->m_data[i]) << "value " << i;
     }
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(rig.transforms[0]->m_data[i], rig.transforms[1]->m_data[i]) << "entry " << i;
+        EXPECT_EQ(rig.transforms()[0]->m_data[i], rig.transforms()[1]->m_data[i]) << "entry " << i;
     }
     // The true plane, not one tilted towards the outliers.
     const Point3d<float> q = inclinedCloud(10, 10, -0.1, 0.4, 2000.0)(9, 0);
@@ -182,19 +177,19 @@ TEST(EstimatePlane, MostInliersWinOverAnyPlaneThroughTheOddPoint)
     cloud(0, 3) = {1000, 1000, 2000};
     cloud(0, 4) = {500, 500, 2500};
     Rig rig;
-    rig.sendCloud(cloud);
-    rig.sendPoints(Points{{0.1f, 0.5f}, {0.3f, 0.5f}, {0.5f, 0.5f}, {0.7f, 0.5f}, {0.9f, 0.5f}});
-    ASSERT_EQ(rig.params.size(), 1u);
-    const Params p = rig.params[0]->m_data;
+    sendCloud(rig, cloud);
+    sendPoints(rig, Points{{0.1f, 0.5f}, {0.3f, 0.5f}, {0.5f, 0.5f}, {0.7f, 0.5f}, {0.9f, 0.5f}});
+    ASSERT_EQ(rig.params().size(), 1u);
+    const Params p = rig.params()[0]->m_data;
     EXPECT_EQ(p[0], 0.0);
     EXPECT_EQ(p[1], 0.0);
     EXPECT_EQ(p[2], -1.0);
     EXPECT_EQ(p[3], -2000.0);
     // A normal along the optical axis has no axis to turn about; half a turn about x turns +Z onto
     // it, and the foot of the perpendicular is the plane's point on the axis.
-    ASSERT_EQ(rig.transforms.size(), 1u);
+    ASSERT_EQ(rig.transforms().size(), 1u);
     const Transform expected{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 2000, 0, 0, 0, 1};
-    EXPECT_EQ(rig.transforms[0]->m_data, expected);
+    EXPECT_EQ(rig.transforms()[0]->m_data, expected);
 }
 
 // A cloud of three points, so that the fit has one plane to choose, and the plane points on them.
@@ -224,12 +219,12 @@ TEST(EstimatePlane, TransformStaysAccurateNearTheOpticalAxis)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        rig.sendCloud(c.cloud);
-        rig.sendPoints(kOnThePoints);
-        ASSERT_EQ(rig.transforms.size(), 1u);
-        const Params p = rig.params[0]->m_data;
+        sendCloud(rig, c.cloud);
+        sendPoints(rig, kOnThePoints);
+        ASSERT_EQ(rig.transforms().size(), 1u);
+        const Params p = rig.params()[0]->m_data;
         ASSERT_GT(std::fabs(p[1]), 1e-8) << "the tilt is in the normal";
-        expectTransformOf(rig.transforms[0]->m_data, p, 1e-15);
+        expectTransformOf(rig.transforms()[0]->m_data, p, 1e-15);
     }
 }
 
@@ -245,10 +240,10 @@ TEST(EstimatePlane, TransformAwayFromTheAxisTurnsByTheArcCosineOfTheNormal)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "slopes " << c.a << ", " << c.b);
         Rig rig;
-        rig.sendCloud(inclinedCloud(6, 6, c.a, c.b, c.z0));
-        rig.sendPoints(spread(6, 6, 1));
-        ASSERT_EQ(rig.transforms.size(), 1u);
-        const Params p = rig.params[0]->m_data;
+        sendCloud(rig, inclinedCloud(6, 6, c.a, c.b, c.z0));
+        sendPoints(rig, spread(6, 6, 1));
+        ASSERT_EQ(rig.transforms().size(), 1u);
+        const Params p = rig.params()[0]->m_data;
         const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
         const double mx = p[0] / length;
         const double my = p[1] / length;
@@ -257,7 +252,7 @@ TEST(EstimatePlane, TransformAwayFromTheAxisTurnsByTheArcCosineOfTheNormal)
         cv::Matx33d expected;
         cv::Rodrigues(cv::Vec3d(-my / axisLength * angle, mx / axisLength * angle, 0.0), expected);
         const double tolerance = 1e-15 / axisLength;
-        const Transform& h = rig.transforms[0]->m_data;
+        const Transform& h = rig.transforms()[0]->m_data;
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) {
                 EXPECT_NEAR(h(i, j), expected(i, j), tolerance) << "R(" << i << ", " << j << ")";
@@ -271,13 +266,13 @@ TEST(EstimatePlane, HeldMessagesAndWhatTriggersAFit)
 {
     Rig rig;
     const Cloud cloud = inclinedCloud(8, 8, 0.0, 0.1, 900.0);
-    rig.sendPoints(spread(8, 8, 2));
-    EXPECT_TRUE(rig.params.empty()) << "no cloud yet";
-    rig.sendCloud(cloud);
-    EXPECT_TRUE(rig.params.empty()) << "a cloud alone sends nothing, nor reprocesses the held list";
-    rig.sendPoints(spread(8, 8, 2));
-    EXPECT_EQ(rig.params.size(), 1u);
-    EXPECT_EQ(rig.transforms.size(), 1u);
+    sendPoints(rig, spread(8, 8, 2));
+    EXPECT_TRUE(rig.params().empty()) << "no cloud yet";
+    sendCloud(rig, cloud);
+    EXPECT_TRUE(rig.params().empty()) << "a cloud alone sends nothing, nor reprocesses the held list";
+    sendPoints(rig, spread(8, 8, 2));
+    EXPECT_EQ(rig.params().size(), 1u);
+    EXPECT_EQ(rig.transforms().size(), 1u);
 }
 
 TEST(EstimatePlane, FailuresArePrintedAndNothingIsSent)
@@ -307,12 +302,12 @@ TEST(EstimatePlane, FailuresArePrintedAndNothingIsSent)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        rig.sendCloud(c.cloud);
+        sendCloud(rig, c.cloud);
         testing::StreamCapture capture;
-        rig.sendPoints(c.points);
+        sendPoints(rig, c.points);
         EXPECT_EQ(capture.outLines(), std::vector<std::string>{kExceptionLine + c.message});
-        EXPECT_TRUE(rig.params.empty());
-        EXPECT_TRUE(rig.transforms.empty());
+        EXPECT_TRUE(rig.params().empty());
+        EXPECT_TRUE(rig.transforms().empty());
     }
 }
 
@@ -322,13 +317,13 @@ TEST(EstimatePlane, PointsWithoutDistanceDoNotSpoilTheFit)
     Cloud cloud = inclinedCloud(6, 6, 0.2, 0.0, 1200.0);
     cloud(1, 1) = cloud(3, 4) = Point3d<float>{nan, nan, nan};
     Rig rig;
-    rig.sendCloud(cloud);
-    rig.sendPoints(spread(6, 6, 1));
-    ASSERT_EQ(rig.params.size(), 1u);
-    const Params p = rig.params[0]->m_data;
+    sendCloud(rig, cloud);
+    sendPoints(rig, spread(6, 6, 1));
+    ASSERT_EQ(rig.params().size(), 1u);
+    const Params p = rig.params()[0]->m_data;
     const Point3d<float> q = cloud(5, 5);
     EXPECT_NEAR(p[0] * q.x + p[1] * q.y + p[2] * q.z, p[3], 1e-2);
-    expectTransformOf(rig.transforms[0]->m_data, p, 1e-9);
+    expectTransformOf(rig.transforms()[0]->m_data, p, 1e-9);
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include "calib/estimate_plane.h"
 
 #include "framework/node.h"
+#include "testing/node_rig.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -20,29 +20,7 @@ using Points = EstimatePlane::PlanePoints;
 using Params = EstimatePlane::PlaneParams;
 using Transform = EstimatePlane::PlaneTransform;
 
-// A plane-estimation node with its outputs recorded, from whatever thread sends them.
-struct Rig {
-    Rig()
-    {
-        node.body().rebuild();
-        createInput<Params>(sink, "params", [this](const std::shared_ptr<Message<Params>>& m) {
-            std::lock_guard<std::mutex> lock(mutex);
-            params.push_back(m);
-        });
-        createInput<Transform>(sink, "transform", [this](const std::shared_ptr<Message<Transform>>& m) {
-            std::lock_guard<std::mutex> lock(mutex);
-            transforms.push_back(m);
-        });
-        connect(node, "planeParams", sink, "params");
-        connect(node, "planeTransform", sink, "transform");
-    }
-
-    Node<EstimatePlane> node;
-    NodeBase sink;
-    std::mutex mutex;
-    std::vector<std::shared_ptr<Message<Params>>> params;
-    std::vector<std::shared_ptr<Message<Transform>>> transforms;
-};
+using Rig = zb::testing::BodyRig<EstimatePlane>;
 
 // 8 × 8 points on z = a·x + b·y + z0, with x and y 100 mm apart.
 Cloud plane(double a, double b, double z0)
@@ -71,16 +49,22 @@ TEST(EstimatePlaneThreadsTest, InputsFedFromTwoThreadsFitWholeClouds)
     Params expected[2];
     for (int k = 0; k < 2; ++k) {
         Rig rig;
+        rig.body().rebuild();
+        auto& params = rig.sink<Params>("planeParams");
         rig.node.input("pointcloud")->receive(Message<Cloud>::create(k, clouds[k]));
         rig.node.input("planepoints")->receive(Message<Points>::create(0, points));
-        ASSERT_EQ(rig.params.size(), 1u);
-        expected[k] = rig.params[0]->m_data;
+        ASSERT_EQ(params.size(), 1u);
+        expected[k] = params[0]->m_data;
     }
     ASSERT_NE(expected[0], expected[1]);
 
     constexpr int kMessages = 200;
     constexpr std::int64_t kPointsBase = 1000000;
+    // Outputs recorded from whatever thread sends them.
     Rig rig;
+    rig.body().rebuild();
+    auto& planes = rig.sink<Params>("planeParams");
+    auto& frames = rig.sink<Transform>("planeTransform");
     InputBase& cloudIn = *rig.node.input("pointcloud");
     InputBase& pointsIn = *rig.node.input("planepoints");
     cloudIn.receive(Message<Cloud>::create(0, clouds[0]));  // so that every list is processed
@@ -95,14 +79,15 @@ TEST(EstimatePlaneThreadsTest, InputsFedFromTwoThreadsFitWholeClouds)
     camera.join();
     detector.join();
 
-    std::lock_guard<std::mutex> lock(rig.mutex);
-    ASSERT_EQ(rig.params.size(), static_cast<std::size_t>(kMessages));
-    ASSERT_EQ(rig.transforms.size(), static_cast<std::size_t>(kMessages));
+    const auto params = planes.all();
+    const auto transforms = frames.all();
+    ASSERT_EQ(params.size(), static_cast<std::size_t>(kMessages));
+    ASSERT_EQ(transforms.size(), static_cast<std::size_t>(kMessages));
     for (int i = 0; i < kMessages; ++i) {
         // Stamped with the cloud it was fitted to, which it must match.
-        const std::int64_t cloud = rig.params[i]->timestamp();
-        EXPECT_EQ(rig.params[i]->m_data, expected[cloud % 2]) << "plane " << i << " from cloud " << cloud;
-        EXPECT_EQ(rig.transforms[i]->timestamp(), kPointsBase + i);
+        const std::int64_t cloud = params[i]->timestamp();
+        EXPECT_EQ(params[i]->m_data, expected[cloud % 2]) << "plane " << i << " from cloud " << cloud;
+        EXPECT_EQ(transforms[i]->timestamp(), kPointsBase + i);
     }
 }
 

@@ -19,7 +19,7 @@
 #include "calib/camera.h"
 #include "calib/generic_radial_symmetric_projection.h"
 #include "examples/viewer.h"
-#include "io/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 #include "testing/stream_capture.h"
 #include "ui/joint.h"
 #include "ui/point_cloud_model.h"
@@ -146,7 +146,7 @@ TEST(ExampleCameraTest, IsAFisheyeWithAPolynomialModelAboveTheFloorAndReadsBack)
         EXPECT_NEAR(R(2, k), forward[k], 1e-12) << k;
 
     // Written again by the kit, it reads back as the same camera.
-    zb::io::testing::TempDir dir;
+    zb::testing::TempDir dir;
     camera.saveToFile(dir / "again.xml");
     const auto again = zb::calib::Camera::readFromFile(dir / "again.xml");
     EXPECT_EQ(again.intrinsic(), in);
@@ -278,7 +278,7 @@ TEST(ViewerTest, EndsWhenAWindowIsClosed)
 TEST(ViewerTest, ShowsTheDistanceImagesOfADirectoryFromWhereTheCameraStands)
 {
     Watchdog watchdog(std::chrono::seconds(280));
-    zb::io::testing::TempDir dir;
+    zb::testing::TempDir dir;
     // Two images of the camera's size: everything 2 m away, the second with a hole in the middle.
     cv::Mat far(240, 320, CV_16UC1, cv::Scalar(2000));
     ASSERT_TRUE(cv::imwrite(dir / "0001.png", far));
@@ -302,7 +302,7 @@ TEST(ViewerTest, ShowsTheDistanceImagesOfADirectoryFromWhereTheCameraStands)
 TEST(ViewerTest, RefusesADistanceImageOfAnotherSize)
 {
     Watchdog watchdog(std::chrono::seconds(280));
-    zb::io::testing::TempDir dir;
+    zb::testing::TempDir dir;
     ASSERT_TRUE(cv::imwrite(dir / "0001.png", cv::Mat(24, 32, CV_16UC1, cv::Scalar(2000))));
     zb::testing::StreamCapture capture;
     EXPECT_EQ(runViewer({"--distances", dir.path(), "--frames", "4"}), 1);

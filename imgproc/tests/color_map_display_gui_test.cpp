@@ -3,7 +3,6 @@
 // map's own, read back from the window.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -19,18 +18,11 @@
 #include "framework/node.h"
 #include "imgproc/tests/color_map_reference.h"
 #include "platform/core/node_registry.h"
-#include "platform/core/plugin.h"
+#include "testing/node_rig.h"
 
 namespace {
 
 using Depth = zb::types::Matrix<zb::uint16, 1>;
-
-void load(const char* library)
-{
-    const char* dir = std::getenv("ZB_PLUGIN_DIR");
-    ASSERT_NE(dir, nullptr);
-    zb::loadPlugin(zb::pluginPath(dir, library));
-}
 
 QColor rgb(const cv::Mat& colours, int column)
 {
@@ -40,8 +32,8 @@ QColor rgb(const cv::Mat& colours, int column)
 
 TEST(ColorMapDisplayTest, JetIsBlueNearAndRedFarOnScreen)
 {
-    load("zembrix_imgproc");
-    load("zembrix_ui");
+    zb::testing::loadPluginTypes("zembrix_imgproc");
+    zb::testing::loadPluginTypes("zembrix_ui");
     auto& registry = zb::NodeRegistry::defaultRegistry();
     auto colorMap = registry.createNode("ColorMap16U");
     auto display = registry.createNode("DisplayColor");

@@ -17,6 +17,7 @@
 #include "framework/property.h"
 #include "imgproc/color_map.h"
 #include "imgproc/tests/color_map_reference.h"
+#include "testing/node_rig.h"
 #include "testing/stream_capture.h"
 
 namespace zb {
@@ -51,37 +52,27 @@ using zb::imgproc::testing::reference;
 using zb::imgproc::testing::same;
 using Color = zb::types::Matrix<zb::uint8, 3>;
 
-// A colour-map node with a sink on its output.
 template <typename T>
-struct Rig {
-    Rig()
-    {
-        sink = zb::createInput<Color>(sinkNode, "in",
-                                      [this](const std::shared_ptr<zb::Message<Color>>& m) { received.push_back(m); });
-        node.output("dst")->connect(*sink);
-    }
-    ColorMap<T>& body() { return node.body(); }
+using Rig = zb::testing::BodyRig<ColorMap<T>>;
 
-    // Sends one image and gives what came out, or null.
-    std::shared_ptr<zb::Message<Color>> convert(const cv::Mat& image, std::int64_t timestamp = 1)
-    {
-        zb::types::Matrix<T, 1> matrix(image.rows, image.cols);
-        if (!image.empty())
-            image.copyTo(zb::types::toCvMat(matrix));
-        return convert(matrix, timestamp);
-    }
-    std::shared_ptr<zb::Message<Color>> convert(const zb::types::Matrix<T, 1>& matrix, std::int64_t timestamp = 1)
-    {
-        received.clear();
-        node.input("src")->receive(zb::Message<zb::types::Matrix<T, 1>>::create(timestamp, matrix));
-        return received.empty() ? nullptr : received.back();
-    }
-
-    zb::Node<ColorMap<T>> node;
-    zb::NodeBase sinkNode;
-    zb::Input<Color>* sink;
-    std::vector<std::shared_ptr<zb::Message<Color>>> received;
-};
+// Sends one image and gives what came out, or null.
+template <typename T>
+std::shared_ptr<zb::Message<Color>> convert(Rig<T>& rig, const zb::types::Matrix<T, 1>& matrix,
+                                            std::int64_t timestamp = 1)
+{
+    auto& out = rig.template sink<Color>("dst");
+    out.clear();
+    rig.send("src", timestamp, matrix);
+    return out.last();
+}
+template <typename T>
+std::shared_ptr<zb::Message<Color>> convert(Rig<T>& rig, const cv::Mat& image, std::int64_t timestamp = 1)
+{
+    zb::types::Matrix<T, 1> matrix(image.rows, image.cols);
+    if (!image.empty())
+        image.copyTo(zb::types::toCvMat(matrix));
+    return convert(rig, matrix, timestamp);
+}
 
 cv::Mat pixels(const std::shared_ptr<zb::Message<Color>>& message)
 {
@@ -201,7 +192,7 @@ TYPED_TEST(ColorMapFamilyTest, MatchesTheBareOpenCvCalls)
                 SCOPED_TRACE(testing::Message() << range.name << " " << +lo << ".." << +hi << ", histogram " << equalize
                                                 << ", map " << map);
                 rig.body().setType(static_cast<ColorMapType>(map));
-                auto out = rig.convert(image, 99);
+                auto out = convert(rig, image, 99);
                 ASSERT_NE(out, nullptr);
                 EXPECT_EQ(out->timestamp(), 99);
                 EXPECT_TRUE(same(pixels(out), reference(image, lo, hi, equalize, map)));
@@ -219,11 +210,11 @@ TYPED_TEST(ColorMapFamilyTest, DefaultRangeSpansTheType)
     const auto range = rig.body().range();
     EXPECT_EQ(range.min(), std::numeric_limits<T>::lowest());
     EXPECT_EQ(range.max(), std::numeric_limits<T>::max());
-    auto out = rig.convert(row(std::vector<T>{std::numeric_limits<T>::lowest(), std::numeric_limits<T>::max()}));
+    auto out = convert(rig, row(std::vector<T>{std::numeric_limits<T>::lowest(), std::numeric_limits<T>::max()}));
     ASSERT_NE(out, nullptr);
     EXPECT_TRUE(same(pixels(out), coloured({0, 255})));
     if (std::is_signed_v<T>) {
-        out = rig.convert(row(std::vector<T>{T(0)}));
+        out = convert(rig, row(std::vector<T>{T(0)}));
         ASSERT_NE(out, nullptr);
         const cv::Mat zero = pixels(out);
         EXPECT_TRUE(same(zero, coloured({128})) || same(zero, coloured({127})));
@@ -234,29 +225,29 @@ TEST(ColorMapTest, ValueTablesBeforeTheColourMap)
 {
     {
         Rig<zb::uint16> rig;
-        auto out = rig.convert(row(std::vector<zb::uint16>{0, 128, 129, 257, 32767, 32768, 65535}));
+        auto out = convert(rig, row(std::vector<zb::uint16>{0, 128, 129, 257, 32767, 32768, 65535}));
         EXPECT_TRUE(same(pixels(out), coloured({0, 0, 1, 1, 127, 128, 255})));
     }
     {
         Rig<zb::int16> rig;
-        auto out = rig.convert(row(std::vector<zb::int16>{-32768, -1, 0, 32767}));
+        auto out = convert(rig, row(std::vector<zb::int16>{-32768, -1, 0, 32767}));
         EXPECT_TRUE(same(pixels(out), coloured({0, 127, 128, 255})));
     }
     {
         Rig<zb::uint8> rig;
         rig.body().setRange({10, 60});
-        auto out = rig.convert(row(std::vector<zb::uint8>{0, 10, 11, 60, 61}));
+        auto out = convert(rig, row(std::vector<zb::uint8>{0, 10, 11, 60, 61}));
         EXPECT_TRUE(same(pixels(out), coloured({0, 0, 5, 255, 255})));
     }
     {
         Rig<zb::int32> rig;
-        auto out = rig.convert(row(std::vector<zb::int32>{0, std::numeric_limits<zb::int32>::lowest(),
-                                                          std::numeric_limits<zb::int32>::max()}));
+        auto out = convert(rig, row(std::vector<zb::int32>{0, std::numeric_limits<zb::int32>::lowest(),
+                                                           std::numeric_limits<zb::int32>::max()}));
         EXPECT_TRUE(same(pixels(out), coloured({128, 0, 255})));
     }
     {
         Rig<float> rig;
-        auto out = rig.convert(row(std::vector<float>{0.0f, -1e30f, 1e30f, 12345.0f}));
+        auto out = convert(rig, row(std::vector<float>{0.0f, -1e30f, 1e30f, 12345.0f}));
         const cv::Mat got = pixels(out);
         for (int c = 0; c < 4; ++c) {
             const cv::Mat px = got.colRange(c, c + 1);
@@ -267,8 +258,8 @@ TEST(ColorMapTest, ValueTablesBeforeTheColourMap)
     {
         // Wider than a double can hold, and a scale below single precision's range.
         Rig<double> rig;
-        auto out = rig.convert(row(std::vector<double>{0.0, std::numeric_limits<double>::lowest(),
-                                                       std::numeric_limits<double>::max(), -1e308, 1e308}));
+        auto out = convert(rig, row(std::vector<double>{0.0, std::numeric_limits<double>::lowest(),
+                                                        std::numeric_limits<double>::max(), -1e308, 1e308}));
         EXPECT_TRUE(same(pixels(out), coloured({128, 0, 255, 57, 198})));
     }
 }
@@ -277,18 +268,18 @@ TEST(ColorMapTest, InvertedAndDegenerateRanges)
 {
     Rig<zb::int16> rig;
     rig.body().setRange({100, 0});  // stored as given: the image is inverted
-    auto out = rig.convert(row(std::vector<zb::int16>{100, 0, 50}));
+    auto out = convert(rig, row(std::vector<zb::int16>{100, 0, 50}));
     EXPECT_TRUE(same(pixels(out), coloured({0, 255, 128})));
 
     rig.body().setRange({5, 5});
-    out = rig.convert(row(std::vector<zb::int16>{4, 5, 6}));
+    out = convert(rig, row(std::vector<zb::int16>{4, 5, 6}));
     ASSERT_NE(out, nullptr);
     EXPECT_TRUE(same(pixels(out), coloured({0, 0, 255})));
 
     Rig<float> real;
     for (auto range : {zb::types::Range<float>(std::nanf(""), 1.0f), zb::types::Range<float>(0.0f, INFINITY)}) {
         real.body().setRange(range);
-        out = real.convert(row(std::vector<float>{0.0f, 0.5f, 1.0f}));
+        out = convert(real, row(std::vector<float>{0.0f, 0.5f, 1.0f}));
         ASSERT_NE(out, nullptr);
         EXPECT_TRUE(same(pixels(out), coloured({0, 0, 0})));
     }
@@ -305,8 +296,8 @@ TEST(ColorMapTest, HistogramSeesClampedValues)
     b.at<zb::uint16>(0, 0) = 60000;  // above the maximum: clamped before equalisation
     for (bool flag : {false, true}) {
         rig.node.property("histogram")->value()->fromString(flag ? "1" : "0");
-        auto first = rig.convert(a);
-        auto second = rig.convert(b);
+        auto first = convert(rig, a);
+        auto second = convert(rig, b);
         EXPECT_TRUE(same(pixels(first), pixels(second))) << flag;
     }
 }
@@ -325,23 +316,23 @@ TEST(ColorMapTest, FailuresArePrintedAndNothingIsSent)
         {"type 13",
          [&] {
              rig.body().setType(static_cast<ColorMapType>(13));
-             return rig.convert(image);
+             return convert(rig, image);
          },
          "unknown colormap type"},
         {"type -1",
          [&] {
              rig.body().setType(static_cast<ColorMapType>(-1));
-             return rig.convert(image);
+             return convert(rig, image);
          },
          "unknown colormap type"},
         {"empty image",
          [&] {
              rig.body().setType(zb::imgproc::Bone);
-             return rig.convert(zb::types::Matrix<zb::uint16, 1>());
+             return convert(rig, zb::types::Matrix<zb::uint16, 1>());
          },
          "Stride x must be equal to the number of channels. Clone matrix first."},
         {"stride 2",
-         [&] { return rig.convert(zb::TestAccess<zb::types::Matrix<zb::uint16, 1>>::everySecondColumn(2, 3)); },
+         [&] { return convert(rig, zb::TestAccess<zb::types::Matrix<zb::uint16, 1>>::everySecondColumn(2, 3)); },
          "Stride x must be equal to the number of channels. Clone matrix first."},
     };
     for (const Case& c : cases) {
@@ -354,13 +345,13 @@ TEST(ColorMapTest, FailuresArePrintedAndNothingIsSent)
     for (auto size : {std::pair<std::size_t, std::size_t>{0, 4}, {4, 0}}) {
         SCOPED_TRACE(testing::Message() << size.first << " x " << size.second);
         zb::testing::StreamCapture capture;
-        EXPECT_EQ(rig.convert(zb::types::Matrix<zb::uint16, 1>(size.first, size.second)), nullptr);
+        EXPECT_EQ(convert(rig, zb::types::Matrix<zb::uint16, 1>(size.first, size.second)), nullptr);
         ASSERT_FALSE(capture.outLines().empty());
         EXPECT_EQ(capture.outLines().front().rfind(prefix + "OpenCV", 0), 0u) << capture.out();
     }
     // A valid type again, and the next image goes through.
     rig.body().setType(zb::imgproc::Ocean);
-    auto out = rig.convert(image, 5);
+    auto out = convert(rig, image, 5);
     ASSERT_NE(out, nullptr);
     EXPECT_TRUE(same(pixels(out), reference(image, 0, 65535, false, zb::imgproc::Ocean)));
 }
@@ -391,7 +382,7 @@ TEST(ColorMapTest, PropertiesReadAndRefuseTheRange)
 TEST(ColorMapTest, OutputIsRedGreenBlueLikeEveryColourImage)
 {
     Rig<zb::uint8> rig;
-    auto out = rig.convert(row(std::vector<zb::uint8>{0, 255}));
+    auto out = convert(rig, row(std::vector<zb::uint8>{0, 255}));
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(out->m_data.rows(), 1u);
     ASSERT_EQ(out->m_data.cols(), 2u);
@@ -432,14 +423,14 @@ TEST(ColorMapTest, ChangedSettingTakesEffectOnTheNextImage)
         {"an earlier range again", range(300, 9000), 300, 9000, false, zb::imgproc::Bone},
         {"inverted", range(9000, 300), 9000, 300, false, zb::imgproc::Bone},
     };
-    auto before = rig.convert(image);
+    auto before = convert(rig, image);
     ASSERT_NE(before, nullptr);
     cv::Mat expectedBefore = reference(image, 0, 65535, false, zb::imgproc::Jet);
     EXPECT_TRUE(same(pixels(before), expectedBefore));
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.change();
-        auto after = rig.convert(image);
+        auto after = convert(rig, image);
         ASSERT_NE(after, nullptr);
         const cv::Mat expected = reference(image, step.lo, step.hi, step.equalize, step.map);
         EXPECT_TRUE(same(pixels(after), expected));
@@ -466,7 +457,7 @@ TEST(ColorMapTest, RowsWithGapsBetweenThem)
         for (bool equalize : {false, true}) {
             SCOPED_TRACE(testing::Message() << rows << " x " << cols << ", histogram " << equalize);
             rig.body().setHistogramEqualizationEnabled(equalize);
-            auto out = rig.convert(matrix);
+            auto out = convert(rig, matrix);
             ASSERT_NE(out, nullptr);
             EXPECT_TRUE(same(pixels(out), reference(image, 10, 200, equalize, zb::imgproc::Jet)));
         }

@@ -10,15 +10,15 @@
 #include "framework/input.h"
 #include "framework/node.h"
 #include "io/calib_src.h"
-#include "io/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 #include "platform/core/timestamp.h"
+#include "testing/node_rig.h"
 #include "testing/stream_capture.h"
 
 namespace {
 
 using zb::calib::Camera;
-using zb::io::testing::TempDir;
-using CameraMessage = std::shared_ptr<zb::Message<Camera>>;
+using zb::testing::TempDir;
 
 Camera exampleCamera()
 {
@@ -39,19 +39,7 @@ std::string readerError(const std::string& path)
     return "(read succeeded)";
 }
 
-struct Rig {
-    Rig()
-    {
-        sink = zb::createInput<Camera>(sinkNode, "in", [this](const CameraMessage& m) { received.push_back(m); });
-    }
-    zb::io::CalibSrc& body() { return node.body(); }
-    void connect() { zb::connect(node, "calib", sinkNode, "in"); }
-
-    zb::Node<zb::io::CalibSrc> node;
-    zb::NodeBase sinkNode;
-    zb::Input<Camera>* sink;
-    std::vector<CameraMessage> received;
-};
+using Rig = zb::testing::BodyRig<zb::io::CalibSrc>;
 
 TEST(CalibSrcTest, PortsAndProperty)
 {
@@ -69,12 +57,12 @@ TEST(CalibSrcTest, PortsAndProperty)
 TEST(CalibSrcTest, InitWithTheEmptyDefaultPathFails)
 {
     Rig rig;
-    rig.connect();
+    auto& received = rig.sink<Camera>("calib");
     zb::testing::StreamCapture capture;
     EXPECT_FALSE(rig.node.init());
     EXPECT_EQ(capture.err(), "failed to read calib file: " + readerError("") + "\n");
     EXPECT_EQ(capture.out(), "");
-    EXPECT_TRUE(rig.received.empty());
+    EXPECT_TRUE(received.empty());
 }
 
 TEST(CalibSrcTest, SetPathReadsAndSendsInsideOneChangeNotification)
@@ -83,17 +71,16 @@ TEST(CalibSrcTest, SetPathReadsAndSendsInsideOneChangeNotification)
     const std::string file = dir / "camera.xml";
     exampleCamera().saveToFile(file);
     Rig rig;
-    rig.connect();
+    auto& received = rig.sink<Camera>("calib");
 
     std::vector<std::string> events;
     auto* property = rig.node.property("path");
     property->onValueAboutToChange([&] {
-        events.push_back("about to change, path '" + rig.body().path() + "', " + std::to_string(rig.received.size()) +
+        events.push_back("about to change, path '" + rig.body().path() + "', " + std::to_string(received.size()) +
                          " received");
     });
     property->onValueChanged([&] {
-        events.push_back("changed, path '" + rig.body().path() + "', " + std::to_string(rig.received.size()) +
-                         " received");
+        events.push_back("changed, path '" + rig.body().path() + "', " + std::to_string(received.size()) + " received");
     });
 
     zb::testing::StreamCapture capture;
@@ -103,10 +90,10 @@ TEST(CalibSrcTest, SetPathReadsAndSendsInsideOneChangeNotification)
 
     EXPECT_EQ(capture.outLines(), std::vector<std::string>{"opening calib file " + file});
     EXPECT_EQ(capture.err(), "");
-    ASSERT_EQ(rig.received.size(), 1u);
-    EXPECT_EQ(rig.received[0]->m_data, exampleCamera());
-    EXPECT_GE(rig.received[0]->timestamp(), before);
-    EXPECT_LE(rig.received[0]->timestamp(), after);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0]->m_data, exampleCamera());
+    EXPECT_GE(received[0]->timestamp(), before);
+    EXPECT_LE(received[0]->timestamp(), after);
     EXPECT_EQ(events, (std::vector<std::string>{"about to change, path '', 0 received",
                                                 "changed, path '" + file + "', 1 received"}));
     EXPECT_EQ(rig.body().path(), file);
@@ -118,23 +105,23 @@ TEST(CalibSrcTest, DirectCallsAlwaysReadAgainThePropertyOnlyOnChange)
     const std::string file = dir / "camera.xml";
     exampleCamera().saveToFile(file);
     Rig rig;
-    rig.connect();
+    auto& received = rig.sink<Camera>("calib");
     zb::testing::StreamCapture capture;
 
     rig.body().setPath(file);
     rig.body().setPath(file);
-    ASSERT_EQ(rig.received.size(), 2u);
-    EXPECT_LE(rig.received[0]->timestamp(), rig.received[1]->timestamp());
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_LE(received[0]->timestamp(), received[1]->timestamp());
     EXPECT_EQ(capture.outLines().size(), 2u);
 
     rig.node.property("path")->value()->fromString(file);  // unchanged: nothing happens
-    EXPECT_EQ(rig.received.size(), 2u);
+    EXPECT_EQ(received.size(), 2u);
     EXPECT_EQ(capture.outLines().size(), 2u);
 
     const std::string other = dir / "other.xml";
     exampleCamera().saveToFile(other);
     rig.node.property("path")->value()->fromString(other);
-    EXPECT_EQ(rig.received.size(), 3u);
+    EXPECT_EQ(received.size(), 3u);
     EXPECT_EQ(capture.outLines().back(), "opening calib file " + other);
 }
 
@@ -146,11 +133,11 @@ TEST(CalibSrcTest, CameraSetBeforeConnectingIsSentAgainByInit)
     Rig rig;
     zb::testing::StreamCapture capture;
     rig.body().setPath(file);
-    EXPECT_TRUE(rig.received.empty());
-    rig.connect();
+    auto& received = rig.sink<Camera>("calib");
+    EXPECT_TRUE(received.empty());
     EXPECT_TRUE(rig.node.init());
-    ASSERT_EQ(rig.received.size(), 1u);
-    EXPECT_EQ(rig.received[0]->m_data, exampleCamera());
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0]->m_data, exampleCamera());
     EXPECT_EQ(capture.err(), "");
 }
 
@@ -166,12 +153,12 @@ TEST(CalibSrcTest, UnreadableFilesAreReportedAndThePathStays)
     for (const std::string& path : {dir / "missing.xml", notXml, intrinsicOnly, dir.path()}) {
         SCOPED_TRACE(path);
         Rig rig;
-        rig.connect();
+        auto& received = rig.sink<Camera>("calib");
         zb::testing::StreamCapture capture;
         rig.body().setPath(path);
         EXPECT_EQ(capture.out(), "opening calib file " + path + "\n");
         EXPECT_EQ(capture.err(), "failed to read calib file: " + readerError(path) + "\n");
-        EXPECT_TRUE(rig.received.empty());
+        EXPECT_TRUE(received.empty());
         EXPECT_EQ(rig.body().path(), path);
         EXPECT_FALSE(rig.node.init());
     }

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "io/checked_file.h"
-#include "io/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
 using zb::io::CheckedFile;
 using zb::io::writeFile;
-using zb::io::testing::TempDir;
+using zb::testing::TempDir;
 
 std::string readText(const std::string& path)
 {

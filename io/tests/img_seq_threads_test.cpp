@@ -9,7 +9,6 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
-#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,97 +20,21 @@
 #include "framework/node.h"
 #include "framework/property.h"
 #include "io/img_seq.h"
-#include "io/tests/temp_dir.h"
+#include "testing/temp_dir.h"
+#include "testing/node_rig.h"
 #include "testing/stream_capture.h"
 
 namespace {
 
-using zb::io::testing::TempDir;
+using zb::testing::TempDir;
 using Image = zb::types::Matrix<zb::uint8, 3>;
-constexpr auto kDeadline = std::chrono::seconds(60);
-
-// Collects what a stream receives from any thread, and lets a test wait for a text to appear.
-class SyncCapture : public std::streambuf {
-public:
-    explicit SyncCapture(std::ostream& stream) : m_stream(stream), m_old(stream.rdbuf(this)) {}
-    ~SyncCapture() override { m_stream.rdbuf(m_old); }
-
-    std::string text() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_text;
-    }
-    std::vector<std::string> lines() const { return zb::testing::StreamCapture::lines(text()); }
-    bool waitFor(const std::string& part)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, kDeadline, [&] { return m_text.find(part) != std::string::npos; });
-    }
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (c != traits_type::eof()) {
-            const char ch = traits_type::to_char_type(c);
-            xsputn(&ch, 1);
-        }
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_text.append(s, static_cast<std::size_t>(n));
-        }
-        m_changed.notify_all();
-        return n;
-    }
-
-private:
-    std::ostream& m_stream;
-    std::streambuf* m_old;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::string m_text;
-};
 
 // A loader node over a directory, with a sink that records what arrives on the worker thread.
-struct Rig {
-    explicit Rig(const std::string& directory)
-    {
-        node.body().setDirectory(directory);
-        sink = zb::createInput<Image>(sinkNode, "in", [this](const std::shared_ptr<zb::Message<Image>>& m) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                timestamps.push_back(m->timestamp());
-                images.push_back(m->m_data);
-                threads.push_back(std::this_thread::get_id());
-            }
-            arrived.notify_all();
-        });
-        zb::connect(node, "image", sinkNode, "in");
-    }
-    ~Rig() { node.stop(); }
+struct Rig : zb::testing::BodyRig<zb::io::ImgSeq> {
+    explicit Rig(const std::string& directory) { body().setDirectory(directory); }
+    std::vector<std::int64_t> received() const { return images.timestamps(); }
 
-    bool waitForCount(std::size_t count)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return arrived.wait_for(lock, kDeadline, [&] { return timestamps.size() >= count; });
-    }
-    std::vector<std::int64_t> received()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return timestamps;
-    }
-
-    zb::Node<zb::io::ImgSeq> node;
-    zb::NodeBase sinkNode;
-    zb::Input<Image>* sink;
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<std::int64_t> timestamps;
-    std::vector<Image> images;
-    std::vector<std::thread::id> threads;
+    zb::testing::Received<Image>& images = sink<Image>("image");
 };
 
 // A small BGR image whose every pixel is different, written losslessly.
@@ -142,10 +65,10 @@ TEST(ImgSeqThreadsTest, ReplaysTheListingInOrderOverAndOverOnItsOwnThread)
     Rig rig(dir.path());
     ASSERT_TRUE(rig.node.init());
     ASSERT_TRUE(rig.node.start());
-    ASSERT_TRUE(rig.waitForCount(8));
+    ASSERT_TRUE(rig.images.waitForCount(8));
     rig.node.stop();
     EXPECT_EQ(firstOf(rig.received(), 8), (std::vector<std::int64_t>{100, 200, 300, 100, 200, 300, 100, 200}));
-    for (const auto& id : rig.threads)
+    for (const auto& id : rig.images.threads())
         EXPECT_NE(id, std::this_thread::get_id());
 }
 
@@ -156,7 +79,7 @@ TEST(ImgSeqThreadsTest, ASingleFileIsSentAgainAndAgain)
     Rig rig(dir.path());
     ASSERT_TRUE(rig.node.init());
     ASSERT_TRUE(rig.node.start());
-    ASSERT_TRUE(rig.waitForCount(4));
+    ASSERT_TRUE(rig.images.waitForCount(4));
     rig.node.stop();
     EXPECT_EQ(firstOf(rig.received(), 4), (std::vector<std::int64_t>{5, 5, 5, 5}));
 }
@@ -169,9 +92,9 @@ TEST(ImgSeqThreadsTest, PixelsArriveInRedGreenBlueOrder)
     Rig rig(dir.path());
     ASSERT_TRUE(rig.node.init());
     ASSERT_TRUE(rig.node.start());
-    ASSERT_TRUE(rig.waitForCount(1));
+    ASSERT_TRUE(rig.images.waitForCount(1));
     rig.node.stop();
-    const Image& image = rig.images.front();
+    const Image& image = rig.images[0]->m_data;
     ASSERT_EQ(image.rows(), 3u);
     ASSERT_EQ(image.cols(), 4u);
     for (int r = 0; r < bgr.rows; ++r) {
@@ -206,7 +129,7 @@ TEST(ImgSeqThreadsTest, TimestampsAreTheLeadingThirtyTwoBitNumber)
         Rig rig(dir.path());
         ASSERT_TRUE(rig.node.init());
         ASSERT_TRUE(rig.node.start());
-        ASSERT_TRUE(rig.waitForCount(1));
+        ASSERT_TRUE(rig.images.waitForCount(1));
         rig.node.stop();
         EXPECT_EQ(rig.received().front(), c.timestamp);
     }
@@ -220,13 +143,13 @@ TEST(ImgSeqThreadsTest, StartGoesOnWhereStopLeftOffANewInitBeginsAgain)
     Rig rig(dir.path());
     ASSERT_TRUE(rig.node.init());
     ASSERT_TRUE(rig.node.start());
-    ASSERT_TRUE(rig.waitForCount(2));
+    ASSERT_TRUE(rig.images.waitForCount(2));
     rig.node.stop();
     std::vector<std::int64_t> seen = rig.received();
     const std::int64_t last = seen.back();
 
     ASSERT_TRUE(rig.node.start());
-    ASSERT_TRUE(rig.waitForCount(seen.size() + 1));
+    ASSERT_TRUE(rig.images.waitForCount(seen.size() + 1));
     rig.node.stop();
     std::vector<std::int64_t> after = rig.received();
     EXPECT_EQ(after[seen.size()], last % 5 + 1);
@@ -234,7 +157,7 @@ TEST(ImgSeqThreadsTest, StartGoesOnWhereStopLeftOffANewInitBeginsAgain)
     rig.node.deinit();
     ASSERT_TRUE(rig.node.init());
     ASSERT_TRUE(rig.node.start());
-    ASSERT_TRUE(rig.waitForCount(after.size() + 1));
+    ASSERT_TRUE(rig.images.waitForCount(after.size() + 1));
     rig.node.stop();
     EXPECT_EQ(rig.received()[after.size()], 1);
 }
@@ -254,7 +177,7 @@ TEST(ImgSeqThreadsTest, StopFinishesTheFileUnderWay)
     rig.node.output("image")->connect(*gate);
     ASSERT_TRUE(rig.node.init());
     ASSERT_TRUE(rig.node.start());
-    ASSERT_TRUE(rig.waitForCount(1));
+    ASSERT_TRUE(rig.images.waitForCount(1));
 
     std::mutex mutex;
     std::condition_variable stoppedChanged;
@@ -306,7 +229,7 @@ TEST(ImgSeqThreadsTest, AnInitThatFailedIsTriedAgain)
     writeImage(dir / "5.png");
     ASSERT_TRUE(rig.node.init());
     ASSERT_TRUE(rig.node.start());
-    ASSERT_TRUE(rig.waitForCount(1));
+    ASSERT_TRUE(rig.images.waitForCount(1));
     EXPECT_EQ(rig.received().front(), 5);
 }
 
@@ -322,15 +245,15 @@ TEST(ImgSeqThreadsTest, UnplayableFilesAreReportedOnceAndSkipped)
         std::ofstream(dir / "300.png") << "not an image";
     }
     writeImage(dir / "400.png");
-    SyncCapture err(std::cerr);
+    zb::testing::StreamCapture capture;
     Rig rig("");
     rig.node.property("directory")->value()->fromString(dir.path());
     ASSERT_TRUE(rig.node.init());
     ASSERT_TRUE(rig.node.start());
-    ASSERT_TRUE(rig.waitForCount(6));
+    ASSERT_TRUE(rig.images.waitForCount(6));
     rig.node.stop();
     EXPECT_EQ(firstOf(rig.received(), 6), (std::vector<std::int64_t>{100, 400, 100, 400, 100, 400}));
-    EXPECT_EQ(err.lines(),
+    EXPECT_EQ(capture.errLines(),
               (std::vector<std::string>{
                   "cannot play " + (dir / "300.png") + ": the file cannot be read as an image",
                   "cannot play " + (dir / "4294967296.png") + ": the number that begins the file name exceeds 32 bits",
@@ -347,15 +270,15 @@ TEST(ImgSeqThreadsTest, WhenNoFileCanBePlayedTheWorkerEnds)
     {
         std::ofstream(dir / "notes.txt") << "hello";
     }
-    SyncCapture err(std::cerr);
+    zb::testing::StreamCapture capture;
     Rig rig(dir.path());
     ASSERT_TRUE(rig.node.init());
     ASSERT_TRUE(rig.node.start());
-    ASSERT_TRUE(err.waitFor(" does not contain images\n"));
+    ASSERT_TRUE(capture.waitForErr(" does not contain images\n"));
     rig.node.stop();
     EXPECT_TRUE(rig.received().empty());
-    EXPECT_EQ(err.lines().back(), dir.path() + " does not contain images");
-    EXPECT_EQ(err.lines().size(), 3u);
+    EXPECT_EQ(capture.errLines().back(), dir.path() + " does not contain images");
+    EXPECT_EQ(capture.errLines().size(), 3u);
 }
 
 // A receiver whose failure leaves its input (anything outside the standard family) does not end
@@ -364,7 +287,7 @@ TEST(ImgSeqThreadsTest, ASendThatThrowsIsReportedAndTheReplayGoesOn)
 {
     TempDir dir;
     writeImage(dir / "8.png");
-    SyncCapture err(std::cerr);
+    zb::testing::StreamCapture capture;
     Rig rig(dir.path());
     zb::NodeBase throwingNode;
     std::atomic<int> calls{0};
@@ -375,9 +298,9 @@ TEST(ImgSeqThreadsTest, ASendThatThrowsIsReportedAndTheReplayGoesOn)
     rig.node.output("image")->connect(*throwing);
     ASSERT_TRUE(rig.node.init());
     ASSERT_TRUE(rig.node.start());
-    ASSERT_TRUE(rig.waitForCount(3));
+    ASSERT_TRUE(rig.images.waitForCount(3));
     rig.node.stop();
-    EXPECT_EQ(err.lines(), std::vector<std::string>{"sending " + (dir / "8.png") + " failed"});
+    EXPECT_EQ(capture.errLines(), std::vector<std::string>{"sending " + (dir / "8.png") + " failed"});
 }
 
 }  // namespace

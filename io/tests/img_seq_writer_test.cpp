@@ -16,15 +16,16 @@
 #include "framework/property.h"
 #include "io/img_seq_writer.h"
 #include "io/tests/strided_image.h"
-#include "io/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 #include "io/tests/tiny_disk.h"
+#include "testing/node_rig.h"
 #include "testing/stream_capture.h"
 
 namespace {
 
 using zb::io::ImgSeqWriter;
-using zb::io::testing::TempDir;
 using zb::io::testing::TinyDisk;
+using zb::testing::TempDir;
 using Image = ImgSeqWriter::Image;
 
 // Every pixel different: red 10·row + column, green 100 + that, blue 200 − that.
@@ -63,14 +64,12 @@ struct Format {
 };
 const Format kFormats[] = {{ImgSeqWriter::BMP, ".bmp"}, {ImgSeqWriter::PNG, ".png"}, {ImgSeqWriter::JPG, ".jpg"}};
 
-struct Rig {
-    ImgSeqWriter& body() { return node.body(); }
-    void send(const Image& image, std::int64_t timestamp)
-    {
-        node.input("image")->receive(zb::Message<Image>::create(timestamp, image));
-    }
-    zb::Node<ImgSeqWriter> node;
-};
+using Rig = zb::testing::BodyRig<ImgSeqWriter>;
+
+void send(Rig& rig, const Image& image, std::int64_t timestamp)
+{
+    rig.send("image", timestamp, image);
+}
 
 std::vector<std::string> filesIn(const std::string& directory)
 {
@@ -126,7 +125,7 @@ TEST(ImgSeqWriterTest, FileNamesFromDirectoryPrefixTimestampAndFormat)
         rig.node.property("format")->value()->fromString(c.format);
         zb::testing::StreamCapture capture;
         for (std::int64_t t : c.timestamps)
-            rig.send(gradient(), t);
+            send(rig, gradient(), t);
         EXPECT_EQ(filesIn(dir / "rec"), c.files);
         EXPECT_EQ(capture.out(), "");
         for (const std::string& file : c.files)
@@ -144,8 +143,8 @@ TEST(ImgSeqWriterTest, PixelsKeepTheirColoursAndTheLaterImageWins)
         Rig rig;
         rig.body().setDirectory(dir.path());
         rig.body().setImageFormat(format);
-        rig.send(Image(3, 4, 9), 5);
-        rig.send(gradient(), 5);
+        send(rig, Image(3, 4, 9), 5);
+        send(rig, gradient(), 5);
         const std::string file = dir / (format == ImgSeqWriter::BMP ? "5.bmp" : "5.png");
         ASSERT_EQ(filesIn(dir.path()).size(), 1u);
         const cv::Mat bgr = cv::imread(file, cv::IMREAD_UNCHANGED);
@@ -169,10 +168,10 @@ TEST(ImgSeqWriterTest, RefusedImagesAreReportedByTheInputAndNothingIsWritten)
     rig.body().setDirectory(dir.path());
     const std::string prefix = "Input image: Exception occured in callback function: ";
     zb::testing::StreamCapture capture;
-    rig.send(zb::TestAccess<Image>::everySecondColumn(2, 2), 1);
+    send(rig, zb::TestAccess<Image>::everySecondColumn(2, 2), 1);
     rig.body().setImageFormat(static_cast<ImgSeqWriter::ImageFormat>(3));
-    rig.send(gradient(), 2);
-    rig.send(gradient(), 3);
+    send(rig, gradient(), 2);
+    send(rig, gradient(), 3);
     EXPECT_EQ(capture.outLines(), (std::vector<std::string>{
                                       prefix + "Stride x must be equal to the number of channels. Clone matrix first.",
                                       prefix + "unknown image format", prefix + "unknown image format"}));
@@ -185,10 +184,10 @@ TEST(ImgSeqWriterTest, TheDirectoryIsMadeWhenAnImageFindsItMissing)
     TempDir dir;
     Rig rig;
     rig.body().setDirectory(dir / "a/b");
-    rig.send(gradient(), 1);
+    send(rig, gradient(), 1);
     EXPECT_EQ(filesIn(dir / "a/b"), std::vector<std::string>{"1.bmp"});
     std::filesystem::remove_all(dir / "a");
-    rig.send(gradient(), 2);
+    send(rig, gradient(), 2);
     EXPECT_EQ(filesIn(dir / "a/b"), std::vector<std::string>{"2.bmp"});
 }
 
@@ -201,17 +200,17 @@ TEST(ImgSeqWriterTest, ADirectoryThatCannotBeMadeIsReportedForEveryImage)
     Rig rig;
     rig.body().setDirectory(dir / "file/rec");
     zb::testing::StreamCapture capture;
-    rig.send(gradient(), 1);
-    rig.send(gradient(), 2);
+    send(rig, gradient(), 1);
+    send(rig, gradient(), 2);
     const std::string line = "failed to create record directory " + (dir / "file/rec");
     EXPECT_EQ(capture.outLines(), (std::vector<std::string>{line, line}));
     std::filesystem::remove(dir / "file");
-    rig.send(gradient(), 3);  // the next image tries again
+    send(rig, gradient(), 3);  // the next image tries again
     EXPECT_EQ(filesIn(dir / "file/rec"), std::vector<std::string>{"3.bmp"});
 
     // The empty default names no directory: nothing goes to "/" + the file name.
     Rig unset;
-    unset.send(gradient(), 987654321);
+    send(unset, gradient(), 987654321);
     EXPECT_EQ(capture.outLines().back(), "failed to create record directory ");
     EXPECT_FALSE(std::filesystem::exists("/987654321.bmp"));
 }
@@ -228,7 +227,7 @@ TEST(ImgSeqWriterTest, FilesHoldTheCodecsDefaultEncoding)
         Rig rig;
         rig.body().setDirectory(dir / "rec");
         rig.body().setImageFormat(f.format);
-        rig.send(image, 1);
+        send(rig, image, 1);
         ASSERT_TRUE(cv::imwrite(dir / (std::string("reference") + f.extension), bgr));
         EXPECT_EQ(readBytes(dir / (std::string("rec/1") + f.extension)),
                   readBytes(dir / (std::string("reference") + f.extension)));
@@ -251,14 +250,14 @@ TEST(ImgSeqWriterTest, AFullDiskLeavesNoCutOffFiles)
         zb::testing::StreamCapture capture;
         std::vector<std::string> lines;
         for (int t = 1; t <= 5; ++t) {
-            rig.send(noise(100, 100, t), t);
+            send(rig, noise(100, 100, t), t);
             lines.push_back("failed to write record file " + (disk / (std::to_string(t) + f.extension)));
         }
         EXPECT_EQ(capture.outLines(), lines);
         EXPECT_EQ(filesIn(disk.path()), std::vector<std::string>{"filler"});
 
         std::filesystem::remove(disk / "filler");
-        rig.send(noise(100, 100, 6), 6);
+        send(rig, noise(100, 100, 6), 6);
         EXPECT_EQ(capture.outLines(), lines);
         EXPECT_EQ(filesIn(disk.path()), std::vector<std::string>{"6" + std::string(f.extension)});
         EXPECT_EQ(cv::imread(disk / ("6" + std::string(f.extension))).size(), cv::Size(100, 100));
@@ -274,7 +273,7 @@ TEST(ImgSeqWriterTest, AFileThatCannotBeWrittenIsReported)
     rig.body().setPrefix("missing/");
     rig.body().setImageFormat(ImgSeqWriter::PNG);
     zb::testing::StreamCapture capture;
-    rig.send(gradient(), 4);
+    send(rig, gradient(), 4);
     EXPECT_EQ(capture.outLines(), std::vector<std::string>{"failed to write record file " + (dir / "missing/4.png")});
     EXPECT_TRUE(filesIn(dir.path()).empty());
 }

@@ -13,7 +13,7 @@
 #include "framework/node.h"
 #include "framework/property.h"
 #include "io/img_seq_writer.h"
-#include "io/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ using Image = ImgSeqWriter::Image;
 
 TEST(ImgSeqWriterThreadsTest, SendersAndSettingsOnThreeThreads)
 {
-    zb::io::testing::TempDir dir;
+    zb::testing::TempDir dir;
     zb::Node<ImgSeqWriter> node;
     node.body().setDirectory(dir.path());
     node.body().setPrefix("a_");  // before any image, which would otherwise go out without a prefix

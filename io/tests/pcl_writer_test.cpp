@@ -18,15 +18,16 @@
 #include "framework/property.h"
 #include "io/pcl_writer.h"
 #include "io/tests/strided_image.h"
-#include "io/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 #include "io/tests/tiny_disk.h"
+#include "testing/node_rig.h"
 #include "testing/stream_capture.h"
 
 namespace {
 
 using zb::io::PCLWriter;
-using zb::io::testing::TempDir;
 using zb::io::testing::TinyDisk;
+using zb::testing::TempDir;
 using Cloud = PCLWriter::Cloud;
 using Image = PCLWriter::Image;
 using P = zb::types::Point3d<float>;
@@ -89,20 +90,24 @@ Image uniform(std::size_t rows, std::size_t cols, zb::uint8 value)
 }
 
 // A writer node on a directory, initialised unless the test is about init.
-struct Rig {
+struct Rig : zb::testing::BodyRig<PCLWriter> {
     explicit Rig(const std::string& directory, bool initialise = true)
     {
-        node.body().setDirectory(directory);
+        body().setDirectory(directory);
         if (initialise) {
             EXPECT_TRUE(node.init());
         }
     }
-    PCLWriter& body() { return node.body(); }
-    void cloud(const Cloud& c, std::int64_t t = 0) { node.input("pcl")->receive(zb::Message<Cloud>::create(t, c)); }
-    void image(const Image& i, std::int64_t t) { node.input("image")->receive(zb::Message<Image>::create(t, i)); }
-
-    zb::Node<PCLWriter> node;
 };
+
+void sendCloud(Rig& rig, const Cloud& cloud, std::int64_t t = 0)
+{
+    rig.send("pcl", t, cloud);
+}
+void sendImage(Rig& rig, const Image& image, std::int64_t t)
+{
+    rig.send("image", t, image);
+}
 
 std::vector<std::string> filesIn(const std::string& directory)
 {
@@ -130,8 +135,8 @@ TEST(PCLWriterTest, WritesQualifyingPointsWithTheirPixelsColour)
 {
     TempDir dir;
     Rig rig(dir / "out");
-    rig.cloud(cloudOf(2, 2, {{0, 0, 1000}, {kNaN, kNaN, kNaN}, {20000, 0, 0}, {0, 0, 0}}));
-    rig.image(imageOf(2, 2, {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {1, 2, 3}}), 77);
+    sendCloud(rig, cloudOf(2, 2, {{0, 0, 1000}, {kNaN, kNaN, kNaN}, {20000, 0, 0}, {0, 0, 0}}));
+    sendImage(rig, imageOf(2, 2, {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {1, 2, 3}}), 77);
     EXPECT_EQ(readLines(dir / "out/77.ply"), plyFile(2, {"0 0 1000 10 20 30", "0 0 0 1 2 3"}));
     const std::string text = readText(dir / "out/77.ply");
     EXPECT_EQ(text.back(), '\n');
@@ -162,8 +167,8 @@ TEST(PCLWriterTest, LargestDistanceAndNumberFormat)
         Rig rig(dir.path());
         if (c.maxDist >= 0)
             rig.body().setMaxDist(static_cast<size_t>(c.maxDist));
-        rig.cloud(cloudOf(1, c.points.size(), c.points));
-        rig.image(uniform(1, c.points.size(), 7), 1);
+        sendCloud(rig, cloudOf(1, c.points.size(), c.points));
+        sendImage(rig, uniform(1, c.points.size(), 7), 1);
         EXPECT_EQ(readLines(dir / "1.ply"), plyFile(c.vertices.size(), c.vertices));
     }
 }
@@ -189,8 +194,8 @@ TEST(PCLWriterTest, CoordinatesAreWrittenAsAStreamWritesThem)
     TempDir dir;
     Rig rig(dir.path());
     rig.body().setMaxDist(1000000);
-    rig.cloud(cloudOf(1, points.size(), points));
-    rig.image(uniform(1, points.size(), 3), 2);
+    sendCloud(rig, cloudOf(1, points.size(), points));
+    sendImage(rig, uniform(1, points.size(), 3), 2);
     EXPECT_EQ(readLines(dir / "2.ply"), plyFile(points.size(), vertices));
 }
 
@@ -204,10 +209,10 @@ TEST(PCLWriterTest, PairsTheLatestMessageOfEachInput)
         SCOPED_TRACE("two clouds, then an image");
         TempDir dir;
         Rig rig(dir.path());
-        rig.cloud(near);
-        rig.cloud(far);
+        sendCloud(rig, near);
+        sendCloud(rig, far);
         EXPECT_TRUE(filesIn(dir.path()).empty());
-        rig.image(uniform(1, 1, 5), 10);
+        sendImage(rig, uniform(1, 1, 5), 10);
         EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"10.ply"});
         EXPECT_EQ(readLines(dir / "10.ply"), plyFile(1, {"0 0 2 5 5 5"}));
     }
@@ -215,24 +220,24 @@ TEST(PCLWriterTest, PairsTheLatestMessageOfEachInput)
         SCOPED_TRACE("two images, then a cloud; then an image alone");
         TempDir dir;
         Rig rig(dir.path());
-        rig.image(uniform(1, 1, 5), 10);
-        rig.image(uniform(1, 1, 6), -5);
-        rig.cloud(near, 99);
+        sendImage(rig, uniform(1, 1, 5), 10);
+        sendImage(rig, uniform(1, 1, 6), -5);
+        sendCloud(rig, near, 99);
         EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"-5.ply"});
         EXPECT_EQ(readLines(dir / "-5.ply"), plyFile(1, {"0 0 1 6 6 6"}));
-        rig.image(uniform(1, 1, 8), 11);  // the pair was used up: nothing to pair with
+        sendImage(rig, uniform(1, 1, 8), 11);  // the pair was used up: nothing to pair with
         EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"-5.ply"});
-        rig.cloud(far);
+        sendCloud(rig, far);
         EXPECT_EQ(readLines(dir / "11.ply"), plyFile(1, {"0 0 2 8 8 8"}));
     }
     {
         SCOPED_TRACE("the same timestamp again replaces the file");
         TempDir dir;
         Rig rig(dir.path());
-        rig.image(uniform(1, 1, 5), 3);
-        rig.cloud(near);
-        rig.image(uniform(1, 1, 9), 3);
-        rig.cloud(far);
+        sendImage(rig, uniform(1, 1, 5), 3);
+        sendCloud(rig, near);
+        sendImage(rig, uniform(1, 1, 9), 3);
+        sendCloud(rig, far);
         EXPECT_EQ(readLines(dir / "3.ply"), plyFile(1, {"0 0 2 9 9 9"}));
     }
 }
@@ -248,8 +253,8 @@ TEST(PCLWriterTest, ColoursHonourTheImagesLayout)
     for (std::size_t i = 0; i < view.buffer().size(); ++i)
         values[i] = static_cast<zb::uint8>(i);
     // A larger cloud than the view in neither direction; its rows are 2 wide.
-    rig.image(view, 4);
-    rig.cloud(cloudOf(2, 2, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}));
+    sendImage(rig, view, 4);
+    sendCloud(rig, cloudOf(2, 2, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}));
     EXPECT_EQ(readLines(dir / "4.ply"), plyFile(4, {"1 0 0 0 1 2", "2 0 0 6 7 8", "3 0 0 12 13 14", "4 0 0 18 19 20"}));
 }
 
@@ -262,15 +267,15 @@ TEST(PCLWriterTest, AnImageSmallerThanTheCloudIsRefused)
         TempDir dir;
         Rig rig(dir.path());
         zb::testing::StreamCapture capture;
-        rig.cloud(cloudOf(2, 2, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}));
-        rig.image(uniform(size.first, size.second, 1), 6);
+        sendCloud(rig, cloudOf(2, 2, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}));
+        sendImage(rig, uniform(size.first, size.second, 1), 6);
         EXPECT_EQ(capture.outLines(),
                   std::vector<std::string>{"Input image: Exception occured in callback function: the image does not "
                                            "cover the point cloud"});
         EXPECT_TRUE(filesIn(dir.path()).empty());
-        rig.cloud(cloudOf(1, 1, {{1, 0, 0}}));
+        sendCloud(rig, cloudOf(1, 1, {{1, 0, 0}}));
         EXPECT_TRUE(filesIn(dir.path()).empty());
-        rig.image(uniform(1, 1, 2), 7);
+        sendImage(rig, uniform(1, 1, 2), 7);
         EXPECT_EQ(readLines(dir / "7.ply"), plyFile(1, {"1 0 0 2 2 2"}));
     }
 }
@@ -306,12 +311,12 @@ TEST(PCLWriterTest, AFileThatCannotBeWrittenIsReported)
     Rig rig(dir / "gone");
     std::filesystem::remove(dir / "gone");
     zb::testing::StreamCapture capture;
-    rig.cloud(cloudOf(1, 1, {{1, 0, 0}}));
-    rig.image(uniform(1, 1, 2), 12);
+    sendCloud(rig, cloudOf(1, 1, {{1, 0, 0}}));
+    sendImage(rig, uniform(1, 1, 2), 12);
     EXPECT_EQ(capture.outLines(),
               std::vector<std::string>{"failed to write point cloud file " + (dir / "gone/12.ply")});
     std::filesystem::create_directory(dir / "gone");
-    rig.image(uniform(1, 1, 2), 13);
+    sendImage(rig, uniform(1, 1, 2), 13);
     EXPECT_TRUE(filesIn(dir / "gone").empty());
 }
 
@@ -326,14 +331,14 @@ TEST(PCLWriterTest, AFullDiskLeavesNoCutOffFile)
     Rig rig(disk.path());
     const Cloud cloud(1, 2000, P{1, 0, 0});  // some 24 KB of vertex lines
     zb::testing::StreamCapture capture;
-    rig.cloud(cloud);
-    rig.image(uniform(1, 2000, 2), 1);
+    sendCloud(rig, cloud);
+    sendImage(rig, uniform(1, 2000, 2), 1);
     EXPECT_EQ(capture.outLines(), std::vector<std::string>{"failed to write point cloud file " + (disk / "1.ply")});
     EXPECT_EQ(filesIn(disk.path()), std::vector<std::string>{"filler"});
 
     std::filesystem::remove(disk / "filler");
-    rig.cloud(cloud);
-    rig.image(uniform(1, 2000, 2), 2);
+    sendCloud(rig, cloud);
+    sendImage(rig, uniform(1, 2000, 2), 2);
     EXPECT_EQ(filesIn(disk.path()), std::vector<std::string>{"2.ply"});
     EXPECT_EQ(readLines(disk / "2.ply"), plyFile(2000, std::vector<std::string>(2000, "1 0 0 2 2 2")));
 }
@@ -351,10 +356,10 @@ TEST(PCLWriterTest, WritesOnlyIntoTheDirectoryThatInitMade)
     const std::string dropped = "point cloud writer not initialised: message on input ";
     {
         zb::testing::StreamCapture capture;
-        rig.cloud(cloud);
+        sendCloud(rig, cloud);
         EXPECT_FALSE(rig.node.init());
-        rig.cloud(cloud);
-        rig.image(uniform(1, 1, 2), 987654321);
+        sendCloud(rig, cloud);
+        sendImage(rig, uniform(1, 1, 2), 987654321);
         EXPECT_EQ(capture.outLines(), (std::vector<std::string>{dropped + "pcl dropped", "failed to create directory ",
                                                                 dropped + "pcl dropped", dropped + "image dropped"}));
     }
@@ -365,15 +370,15 @@ TEST(PCLWriterTest, WritesOnlyIntoTheDirectoryThatInitMade)
     ASSERT_TRUE(rig.node.init());
     std::filesystem::create_directory(dir / "other");
     rig.node.property("directory")->value()->fromString(dir / "other");
-    rig.cloud(cloud);
-    rig.image(uniform(1, 1, 2), 1);
+    sendCloud(rig, cloud);
+    sendImage(rig, uniform(1, 1, 2), 1);
     EXPECT_EQ(filesIn(dir / "rec"), std::vector<std::string>{"1.ply"});
     EXPECT_TRUE(filesIn(dir / "other").empty());
 
     rig.node.deinit();
     zb::testing::StreamCapture capture;
-    rig.cloud(cloud);
-    rig.image(uniform(1, 1, 2), 2);
+    sendCloud(rig, cloud);
+    sendImage(rig, uniform(1, 1, 2), 2);
     EXPECT_EQ(capture.outLines(), (std::vector<std::string>{dropped + "pcl dropped", dropped + "image dropped"}));
     EXPECT_EQ(filesIn(dir / "rec"), std::vector<std::string>{"1.ply"});
 }
@@ -397,8 +402,8 @@ TEST(PCLWriterTest, DirectoryPropertyAnnouncesItsChangesTheSetterDoesNot)
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(property->value()->toString(), dir / "third");
     ASSERT_TRUE(rig.node.init());
-    rig.cloud(cloudOf(1, 1, {{1, 0, 0}}));
-    rig.image(uniform(1, 1, 2), 1);
+    sendCloud(rig, cloudOf(1, 1, {{1, 0, 0}}));
+    sendImage(rig, uniform(1, 1, 2), 1);
     EXPECT_EQ(filesIn(dir / "third"), std::vector<std::string>{"1.ply"});
 }
 

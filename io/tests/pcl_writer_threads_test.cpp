@@ -13,7 +13,7 @@
 #include "framework/node.h"
 #include "framework/property.h"
 #include "io/pcl_writer.h"
-#include "io/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ using Image = PCLWriter::Image;
 
 TEST(PCLWriterThreadsTest, TwoSendersAndChangingSettings)
 {
-    zb::io::testing::TempDir dir;
+    zb::testing::TempDir dir;
     zb::Node<PCLWriter> node;
     node.body().setDirectory(dir.path());
     ASSERT_TRUE(node.init());

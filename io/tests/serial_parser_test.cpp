@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "io/serial_parser.h"
-#include "io/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 #include "testing/stream_capture.h"
 
 namespace {
 
 using zb::io::SerialParser;
-using zb::io::testing::TempDir;
+using zb::testing::TempDir;
 
 const std::string kSuffix = ", assuming Tarsel Xavier NX";
 

@@ -13,7 +13,7 @@
 #include <sys/mount.h>
 #endif
 
-#include "io/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace zb::io::testing {
 
@@ -67,7 +67,7 @@ public:
     }
 
 private:
-    TempDir m_dir;
+    zb::testing::TempDir m_dir;
     bool m_mounted = false;
     std::string m_why;
 };

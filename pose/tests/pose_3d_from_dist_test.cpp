@@ -10,6 +10,7 @@
 #include "calib/projection_model.h"
 #include "framework/input.h"
 #include "framework/node.h"
+#include "testing/node_rig.h"
 #include "pose/pose_3d_from_dist.h"
 #include "pose/pose_lifting.h"
 #include "testing/stream_capture.h"
@@ -73,41 +74,31 @@ void expectPoint(const std::optional<P3>& actual, const P3& expected, float tole
     EXPECT_NEAR(actual->z, expected.z, tolerance);
 }
 
-// The body on a node of its own with a sink on its output, as a host builds it.
-struct Rig {
-    Rig() : body(node)
-    {
-        sink = zb::createInput<Poses>(sinkNode, "in",
-                                      [this](const std::shared_ptr<zb::Message<Poses>>& m) { received.push_back(m); });
-        node.output("poses")->connect(*sink);
-        body.setCameraModel(pinhole());
-    }
-    void sendPoses(const Poses& poses, std::int64_t ts)
-    {
-        node.input("poses")->receive(zb::Message<Poses>::create(ts, poses));
-    }
-    void sendDistance(const Distance& image, std::int64_t ts = 7)
-    {
-        node.input("distance")->receive(zb::Message<Distance>::create(ts, image));
-    }
-    // The one pose that came out of one poses message and one image.
-    Pose lift(const Pose& pose, const Distance& image)
-    {
-        received.clear();
-        sendPoses({pose}, 1);
-        sendDistance(image);
-        EXPECT_EQ(received.size(), 1u);
-        if (received.size() != 1 || received[0]->m_data.size() != 1)
-            return Pose();
-        return received[0]->m_data[0];
-    }
-
-    zb::NodeBase node;
-    Pose3dFromDist body;
-    zb::NodeBase sinkNode;
-    zb::Input<Poses>* sink;
-    std::vector<std::shared_ptr<zb::Message<Poses>>> received;
+// The body seeing through the pinhole camera.
+struct Rig : zb::testing::BodyRig<Pose3dFromDist> {
+    Rig() { body().setCameraModel(pinhole()); }
 };
+
+void sendPoses(Rig& rig, const Poses& poses, std::int64_t ts)
+{
+    rig.send("poses", ts, poses);
+}
+void sendDistance(Rig& rig, const Distance& image, std::int64_t ts = 7)
+{
+    rig.send("distance", ts, image);
+}
+// The one pose that came out of one poses message and one image.
+Pose lift(Rig& rig, const Pose& pose, const Distance& image)
+{
+    auto& received = rig.sink<Poses>("poses");
+    received.clear();
+    sendPoses(rig, {pose}, 1);
+    sendDistance(rig, image);
+    EXPECT_EQ(received.size(), 1u);
+    if (received.size() != 1 || received[0]->m_data.size() != 1)
+        return Pose();
+    return received[0]->m_data[0];
+}
 
 TEST(LookupDistanceTest, MedianOfTheClippedNeighbourhood)
 {
@@ -212,7 +203,7 @@ TEST(Pose3dFromDistTest, RefinementTakesTheNearestPointOfTheBlock)
     Rig rig;
     Pose pose;
     pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
-    const Pose out = rig.lift(pose, image);
+    const Pose out = lift(rig, pose, image);
     const P3 expected = zb::pose::pixelToPoint(1.0f, 0.0f, pinhole().intrinsic(), 1010.0f);
     expectPoint(out.joints.at(J::Nose).position, expected);
     EXPECT_EQ(out.joints.at(J::Nose).pixel->x, 0);
@@ -234,7 +225,7 @@ TEST(Pose3dFromDistTest, BlockRunsFromTwoBeforeToOneAfterTheJoint)
     pose.joints[J::HipMid] = joint(std::nullopt, m);
     Rig rig;
     zb::testing::StreamCapture capture;
-    const Pose out = rig.lift(pose, image);
+    const Pose out = lift(rig, pose, image);
     EXPECT_EQ(capture.outLines(), std::vector<std::string>{"Error finding 3D position of point { 2, 2 }"});
     expectPoint(out.joints.at(J::Nose).position, P3{0.0f, 0.0f, 1200.0f});
     expectPoint(out.joints.at(J::Neck).position, m);
@@ -257,7 +248,7 @@ TEST(Pose3dFromDistTest, KeepsAPointUpTo1000MillimetresFromTheMedian)
         pose.joints[J::Neck] = joint(std::nullopt, P3{0.0f, 0.0f, c.medianZ});
         pose.joints[J::HipMid] = joint(std::nullopt, P3{0.0f, 0.0f, c.medianZ});
         Rig rig;
-        const Pose out = rig.lift(pose, image);
+        const Pose out = lift(rig, pose, image);
         if (c.kept) {
             expectPoint(out.joints.at(J::Nose).position, P3{0.0f, 0.0f, 500.0f});
         } else {
@@ -276,7 +267,7 @@ TEST(Pose3dFromDistTest, PoseWithoutPositionsIsSentAsItCame)
     pose.joints[J::Neck] = joint(zb::types::Point2d<int>{-5, 3});
     Rig rig;
     zb::testing::StreamCapture capture;
-    const Pose out = rig.lift(pose, Distance(8, 8));
+    const Pose out = lift(rig, pose, Distance(8, 8));
     EXPECT_EQ(capture.outLines(), std::vector<std::string>{"Error finding 3D position of point { 3, 3 }"});
     EXPECT_EQ(out.type, Pose::COCO);
     ASSERT_EQ(out.joints.size(), 2u);
@@ -306,8 +297,8 @@ TEST(Pose3dFromDistTest, NanRaysDoNotBlankOutThePerson)
     pose.joints[J::Neck] = joint(zb::types::Point2d<int>{0, 0});    // NaN ray
     pose.joints[J::HipMid] = joint(zb::types::Point2d<int>{33, 31});
     Rig rig;
-    rig.body.setCameraModel(camera);
-    const Pose out = rig.lift(pose, image);
+    rig.body().setCameraModel(camera);
+    const Pose out = lift(rig, pose, image);
     EXPECT_FALSE(out.joints.at(J::Neck).position.has_value());
     ASSERT_TRUE(out.joints.at(J::Nose).position.has_value());
     ASSERT_TRUE(out.joints.at(J::HipMid).position.has_value());
@@ -327,8 +318,8 @@ TEST(Pose3dFromDistTest, SendsWorldPoints)
     Pose pose;
     pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
     Rig rig;
-    rig.body.setCameraModel(camera);
-    const Pose out = rig.lift(pose, image);
+    rig.body().setCameraModel(camera);
+    const Pose out = lift(rig, pose, image);
     const auto R = extrinsic.rotMat();
     const double q[3] = {0.0 - 10.0, 0.0 - 20.0, 500.0 - 30.0};
     double world[3];
@@ -347,17 +338,18 @@ TEST(Pose3dFromDistTest, LatestPosesMeetTheNextImageOnce)
     Pose second = first;
     second.joints[J::Neck] = joint(zb::types::Point2d<int>{0, 0});
     Rig rig;
-    rig.sendPoses({first}, 10);
-    rig.sendPoses({second, second}, 20);
-    EXPECT_TRUE(rig.received.empty());
-    rig.sendDistance(image, 99);
-    ASSERT_EQ(rig.received.size(), 1u);
-    EXPECT_EQ(rig.received[0]->m_timestamp, 20);
-    ASSERT_EQ(rig.received[0]->m_data.size(), 2u);
-    EXPECT_EQ(rig.received[0]->m_data[0].joints.size(), 2u);
+    auto& received = rig.sink<Poses>("poses");
+    sendPoses(rig, {first}, 10);
+    sendPoses(rig, {second, second}, 20);
+    EXPECT_TRUE(received.empty());
+    sendDistance(rig, image, 99);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0]->m_timestamp, 20);
+    ASSERT_EQ(received[0]->m_data.size(), 2u);
+    EXPECT_EQ(received[0]->m_data[0].joints.size(), 2u);
     // Both were released: another image alone sends nothing.
-    rig.sendDistance(image);
-    EXPECT_EQ(rig.received.size(), 1u);
+    sendDistance(rig, image);
+    EXPECT_EQ(received.size(), 1u);
 }
 
 TEST(Pose3dFromDistTest, LeavesTheReceivedPosesAlone)
@@ -368,9 +360,10 @@ TEST(Pose3dFromDistTest, LeavesTheReceivedPosesAlone)
     pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
     auto message = zb::Message<Poses>::create(1, {pose});
     Rig rig;
+    auto& received = rig.sink<Poses>("poses");
     rig.node.input("poses")->receive(message);
-    rig.sendDistance(image);
-    ASSERT_EQ(rig.received.size(), 1u);
+    sendDistance(rig, image);
+    ASSERT_EQ(received.size(), 1u);
     EXPECT_FALSE(message->m_data[0].joints.at(J::Nose).position.has_value());
 }
 
@@ -381,19 +374,20 @@ TEST(Pose3dFromDistTest, FailureKeepsBothMessagesForTheNextDelivery)
     Pose pose;
     pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
     Rig rig;
-    rig.sendPoses({pose}, 5);
+    auto& received = rig.sink<Poses>("poses");
+    sendPoses(rig, {pose}, 5);
     {
         zb::testing::StreamCapture capture;
-        rig.sendDistance(zb::TestAccess<Distance>::everySecondColumn(8, 8));
+        sendDistance(rig, zb::TestAccess<Distance>::everySecondColumn(8, 8));
         EXPECT_EQ(capture.outLines(),
                   std::vector<std::string>{"Input distance: Exception occured in callback function: Stride x must be "
                                            "equal to the number of channels. Clone matrix first."});
     }
-    EXPECT_TRUE(rig.received.empty());
-    rig.sendDistance(image);
-    ASSERT_EQ(rig.received.size(), 1u);
-    EXPECT_EQ(rig.received[0]->m_timestamp, 5);
-    expectPoint(rig.received[0]->m_data[0].joints.at(J::Nose).position, P3{0.0f, 0.0f, 500.0f});
+    EXPECT_TRUE(received.empty());
+    sendDistance(rig, image);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0]->m_timestamp, 5);
+    expectPoint(received[0]->m_data[0].joints.at(J::Nose).position, P3{0.0f, 0.0f, 500.0f});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "framework/input.h"
 #include "framework/node.h"
+#include "testing/node_rig.h"
 #include "pose/pose_draw.h"
 #include "pose/pose_drawing.h"
 #include "testing/stream_capture.h"
@@ -62,36 +63,26 @@ bool isBlack(const Image& image)
     return cv::countNonZero(zb::types::toCvMat(image).reshape(1)) == 0;
 }
 
-struct Rig {
-    Rig()
-    {
-        sink = zb::createInput<Image>(sinkNode, "in",
-                                      [this](const std::shared_ptr<zb::Message<Image>>& m) { received.push_back(m); });
-        node.output("image")->connect(*sink);
-    }
-    void sendImage(const Image& image, std::int64_t ts = 1)
-    {
-        node.input("image")->receive(zb::Message<Image>::create(ts, image));
-    }
-    void sendPoses(const Poses& poses, std::int64_t ts = 2)
-    {
-        node.input("poses")->receive(zb::Message<Poses>::create(ts, poses));
-    }
-    // What one image and one poses message give, or an empty image.
-    Image draw(const Image& image, const Poses& poses)
-    {
-        received.clear();
-        sendImage(image);
-        sendPoses(poses);
-        EXPECT_EQ(received.size(), 1u);
-        return received.empty() ? Image() : received.back()->m_data;
-    }
+using Rig = zb::testing::BodyRig<PoseDraw>;
 
-    zb::Node<PoseDraw> node;
-    zb::NodeBase sinkNode;
-    zb::Input<Image>* sink;
-    std::vector<std::shared_ptr<zb::Message<Image>>> received;
-};
+void sendImage(Rig& rig, const Image& image, std::int64_t ts = 1)
+{
+    rig.send("image", ts, image);
+}
+void sendPoses(Rig& rig, const Poses& poses, std::int64_t ts = 2)
+{
+    rig.send("poses", ts, poses);
+}
+// What one image and one poses message give, or an empty image.
+Image draw(Rig& rig, const Image& image, const Poses& poses)
+{
+    auto& received = rig.sink<Image>("image");
+    received.clear();
+    sendImage(rig, image);
+    sendPoses(rig, poses);
+    EXPECT_EQ(received.size(), 1u);
+    return received.empty() ? Image() : received.last()->m_data;
+}
 
 TEST(PoseDrawTest, EachBoneInItsColour)
 {
@@ -122,7 +113,7 @@ TEST(PoseDrawTest, EachBoneInItsColour)
             pose.joints[pair.first] = joint(5, 10);
             pose.joints[pair.second] = joint(25, 10);
             const Image image(20, 30);
-            const Image out = rig.draw(image, {pose});
+            const Image out = draw(rig, image, {pose});
             EXPECT_EQ(pixel(out, 15, 10), table.at(pair));
             EXPECT_EQ(pixel(out, 15, 9), table.at(pair));  // three pixels thick
             EXPECT_EQ(pixel(out, 15, 13), cv::Vec3b(0, 0, 0));
@@ -157,7 +148,7 @@ TEST(PoseDrawTest, ScoreThresholdIsZero)
         pose.joints[J::Neck] = joint(5, 10);
         pose.joints[J::ShoulderR] = joint(25, 10, c.score);
         Rig rig;
-        const Image out = rig.draw(Image(20, 30), {pose});
+        const Image out = draw(rig, Image(20, 30), {pose});
         EXPECT_EQ(isBlack(out), !c.drawn);
     }
 }
@@ -172,7 +163,7 @@ TEST(PoseDrawTest, JointsWithoutPixelsOrMissingSkipTheirBones)
     pose.joints[J::ElbowR] = joint(25, 15);
     pose.joints[J::HipMid] = joint(25, 5);
     Rig rig;
-    const Image out = rig.draw(Image(20, 30), {pose});
+    const Image out = draw(rig, Image(20, 30), {pose});
     EXPECT_EQ(pixel(out, 15, 15), cv::Vec3b(255, 170, 0));
     cv::Mat drawn = zb::types::toCvMat(out).clone();
     cv::line(drawn, {5, 15}, {25, 15}, cv::Scalar(0, 0, 0), 3, cv::LINE_8);
@@ -186,7 +177,7 @@ TEST(PoseDrawTest, LinesLeavingTheImageAreClipped)
     pose.joints[J::ShoulderR] = joint(1000000000, 10);
     pose.joints[J::ElbowR] = joint(-50, -50);  // shoulder to elbow crosses the image diagonally
     Rig rig;
-    const Image out = rig.draw(Image(20, 30), {pose});
+    const Image out = draw(rig, Image(20, 30), {pose});
     EXPECT_EQ(pixel(out, 0, 10), cv::Vec3b(255, 0, 0));
     EXPECT_EQ(pixel(out, 29, 10), cv::Vec3b(255, 0, 0));
 }
@@ -201,7 +192,7 @@ TEST(PoseDrawTest, LaterBonesPaintOverEarlierOnes)
     second.joints[J::ShoulderL] = joint(5, 10);
     second.joints[J::ElbowL] = joint(25, 10);
     Rig rig;
-    const Image out = rig.draw(Image(20, 30), {first, second});
+    const Image out = draw(rig, Image(20, 30), {first, second});
     EXPECT_EQ(pixel(out, 15, 10), cv::Vec3b(170, 255, 0));
 }
 
@@ -209,11 +200,12 @@ TEST(PoseDrawTest, EmptyPosesSendAnUnchangedCopyWithTheImagesTimestamp)
 {
     Image image(4, 5, 7);
     Rig rig;
-    rig.sendImage(image, 123);
-    rig.sendPoses({}, 456);
-    ASSERT_EQ(rig.received.size(), 1u);
-    const Image& out = rig.received[0]->m_data;
-    EXPECT_EQ(rig.received[0]->m_timestamp, 123);
+    auto& received = rig.sink<Image>("image");
+    sendImage(rig, image, 123);
+    sendPoses(rig, {}, 456);
+    ASSERT_EQ(received.size(), 1u);
+    const Image& out = received[0]->m_data;
+    EXPECT_EQ(received[0]->m_timestamp, 123);
     EXPECT_NE(out.buffer().data(), image.buffer().data());
     EXPECT_EQ(cv::norm(zb::types::toCvMat(out), zb::types::toCvMat(image), cv::NORM_INF), 0.0);
 }
@@ -227,15 +219,16 @@ TEST(PoseDrawTest, HeldMessagesMeetOnceAndWaitForTheOtherInput)
     second.joints[J::ShoulderL] = joint(5, 10);
     second.joints[J::ElbowL] = joint(25, 10);
     Rig rig;
-    rig.sendImage(Image(20, 30), 1);
-    rig.sendPoses({first});
-    rig.sendPoses({second});
-    ASSERT_EQ(rig.received.size(), 1u);
-    EXPECT_EQ(pixel(rig.received[0]->m_data, 15, 10), cv::Vec3b(255, 0, 0));
-    rig.sendImage(Image(20, 30), 2);
-    ASSERT_EQ(rig.received.size(), 2u);
-    EXPECT_EQ(rig.received[1]->m_timestamp, 2);
-    EXPECT_EQ(pixel(rig.received[1]->m_data, 15, 10), cv::Vec3b(170, 255, 0));
+    auto& received = rig.sink<Image>("image");
+    sendImage(rig, Image(20, 30), 1);
+    sendPoses(rig, {first});
+    sendPoses(rig, {second});
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(pixel(received[0]->m_data, 15, 10), cv::Vec3b(255, 0, 0));
+    sendImage(rig, Image(20, 30), 2);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1]->m_timestamp, 2);
+    EXPECT_EQ(pixel(received[1]->m_data, 15, 10), cv::Vec3b(170, 255, 0));
 }
 
 TEST(PoseDrawTest, FailedCopyKeepsBothMessagesForTheNextDelivery)
@@ -244,18 +237,19 @@ TEST(PoseDrawTest, FailedCopyKeepsBothMessagesForTheNextDelivery)
     pose.joints[J::Neck] = joint(5, 10);
     pose.joints[J::ShoulderR] = joint(25, 10);
     Rig rig;
-    rig.sendPoses({pose});
+    auto& received = rig.sink<Image>("image");
+    sendPoses(rig, {pose});
     {
         zb::testing::StreamCapture capture;
-        rig.sendImage(zb::TestAccess<Image>::rowsBeyondBuffer(20, 30));
+        sendImage(rig, zb::TestAccess<Image>::rowsBeyondBuffer(20, 30));
         EXPECT_EQ(capture.outLines(),
                   std::vector<std::string>{"Input image: Exception occured in callback function: Index exceeds Matrix "
                                            "dimensions."});
     }
-    EXPECT_TRUE(rig.received.empty());
-    rig.sendImage(Image(20, 30), 9);
-    ASSERT_EQ(rig.received.size(), 1u);
-    EXPECT_EQ(pixel(rig.received[0]->m_data, 15, 10), cv::Vec3b(255, 0, 0));
+    EXPECT_TRUE(received.empty());
+    sendImage(rig, Image(20, 30), 9);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(pixel(received[0]->m_data, 15, 10), cv::Vec3b(255, 0, 0));
 }
 
 }  // namespace

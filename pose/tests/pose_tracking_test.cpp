@@ -6,6 +6,7 @@
 
 #include "framework/input.h"
 #include "framework/node.h"
+#include "testing/node_rig.h"
 #include "pose/pose_tracking.h"
 #include "testing/stream_capture.h"
 
@@ -28,30 +29,20 @@ Pose person(float x)
 }
 
 // The body on a node of the framework's wrapper, which deinitialises it before it is destroyed.
-struct Rig {
-    Rig()
-    {
-        sink = zb::createInput<Poses>(sinkNode, "in",
-                                      [this](const std::shared_ptr<zb::Message<Poses>>& m) { received.push_back(m); });
-        node.output("poses")->connect(*sink);
-    }
-    // The poses sent for one message.
-    Poses send(std::int64_t ts, const Poses& poses)
-    {
-        const std::size_t before = received.size();
-        node.input("poses")->receive(zb::Message<Poses>::create(ts, poses));
-        EXPECT_EQ(received.size(), before + 1);
-        if (received.size() != before + 1)
-            return {};
-        EXPECT_EQ(received.back()->m_timestamp, ts);
-        return received.back()->m_data;
-    }
+using Rig = zb::testing::BodyRig<PoseTracking>;
 
-    zb::Node<PoseTracking> node;
-    zb::NodeBase sinkNode;
-    zb::Input<Poses>* sink;
-    std::vector<std::shared_ptr<zb::Message<Poses>>> received;
-};
+// The poses sent for one message.
+Poses track(Rig& rig, std::int64_t ts, const Poses& poses)
+{
+    auto& received = rig.sink<Poses>("poses");
+    const std::size_t before = received.size();
+    rig.send("poses", ts, poses);
+    EXPECT_EQ(received.size(), before + 1);
+    if (received.size() != before + 1)
+        return {};
+    EXPECT_EQ(received.last()->m_timestamp, ts);
+    return received.last()->m_data;
+}
 
 TEST(PoseTrackingTest, PersonLifecycleWithTheNodesSettings)
 {
@@ -59,22 +50,22 @@ TEST(PoseTrackingTest, PersonLifecycleWithTheNodesSettings)
     ASSERT_TRUE(rig.node.init());
     std::int64_t ts = 0;
     // Two people: two tracks, nothing confirmed yet.
-    EXPECT_TRUE(rig.send(ts, {person(0), person(5000)}).empty());
+    EXPECT_TRUE(track(rig, ts, {person(0), person(5000)}).empty());
     for (int i = 1; i <= 9; ++i)
-        EXPECT_TRUE(rig.send(ts += 33000, {person(0), person(5000)}).empty()) << i;
+        EXPECT_TRUE(track(rig, ts += 33000, {person(0), person(5000)}).empty()) << i;
     // The tenth match confirms both.
-    EXPECT_EQ(rig.send(ts += 33000, {person(0), person(5000)}).size(), 2u);
+    EXPECT_EQ(track(rig, ts += 33000, {person(0), person(5000)}).size(), 2u);
 
     // The first person leaves: predicted joints twice, then a bare pose seven times, then gone.
     std::vector<std::size_t> joints;
     for (int i = 0; i < 10; ++i) {
-        const Poses out = rig.send(ts += 33000, {person(5000)});
+        const Poses out = track(rig, ts += 33000, {person(5000)});
         ASSERT_FALSE(out.empty());
         joints.push_back(out.size() == 2 ? out[0].joints.size() : 99);
     }
     EXPECT_EQ(joints, (std::vector<std::size_t>{3, 3, 0, 0, 0, 0, 0, 0, 0, 99}));
     // Messages without people still advance and report the confirmed track.
-    const Poses out = rig.send(ts += 33000, {});
+    const Poses out = track(rig, ts += 33000, {});
     ASSERT_EQ(out.size(), 1u);
     EXPECT_FALSE(out[0].joints.at(J::Nose).pixel.has_value());
 }
@@ -84,19 +75,20 @@ TEST(PoseTrackingTest, InitStartsAfresh)
     Rig rig;
     ASSERT_TRUE(rig.node.init());
     for (int i = 0; i <= 10; ++i)
-        rig.send(i, {person(0)});
-    EXPECT_EQ(rig.send(11, {person(0)}).size(), 1u);
+        track(rig, i, {person(0)});
+    EXPECT_EQ(track(rig, 11, {person(0)}).size(), 1u);
     rig.node.deinit();
     ASSERT_TRUE(rig.node.init());
-    EXPECT_TRUE(rig.send(12, {person(0)}).empty());
+    EXPECT_TRUE(track(rig, 12, {person(0)}).empty());
 }
 
 TEST(PoseTrackingTest, MessageWithoutTrackerIsRefused)
 {
     Rig rig;
+    auto& received = rig.sink<Poses>("poses");
     zb::testing::StreamCapture capture;
     rig.node.input("poses")->receive(zb::Message<Poses>::create(1, {person(0)}));
-    EXPECT_TRUE(rig.received.empty());
+    EXPECT_TRUE(received.empty());
     EXPECT_EQ(capture.outLines(),
               std::vector<std::string>{"Input poses: Exception occured in callback function: pose tracker not "
                                        "initialised"});

@@ -12,38 +12,14 @@
 #include "framework/input.h"
 #include "framework/message.h"
 #include "framework/node.h"
+#include "testing/node_rig.h"
 
 namespace {
 
 using zb::MessageMap;
 using zb::transport::MessageMapGenerator;
 
-// A generator node with its output connected to a sink that keeps every map it receives.
-struct Rig {
-    Rig()
-    {
-        sink = zb::createInput<MessageMap>(sinkNode, "in", [this](const std::shared_ptr<zb::Message<MessageMap>>& m) {
-            if (failNext) {
-                failNext = false;
-                throw 42;  // not a std::exception: it reaches the generator's send
-            }
-            maps.push_back(m);
-        });
-        zb::connect(node, "out", sinkNode, "in");
-    }
-
-    void deliver(const std::string& input, std::int64_t timestamp, float value = 0.0f)
-    {
-        node.input(input)->receive(zb::Message<float>::create(timestamp, value));
-    }
-
-    zb::Node<MessageMapGenerator> node;
-    MessageMapGenerator& generator = node.body();
-    zb::NodeBase sinkNode;
-    zb::Input<MessageMap>* sink;
-    std::vector<std::shared_ptr<zb::Message<MessageMap>>> maps;
-    bool failNext = false;
-};
+using Rig = zb::testing::BodyRig<MessageMapGenerator>;
 
 std::int64_t timestampOf(const MessageMap& map, const std::string& name)
 {
@@ -56,29 +32,30 @@ std::int64_t timestampOf(const MessageMap& map, const std::string& name)
 TEST(MessageMapGeneratorTest, SendsOneMapOnceEveryInputHoldsAMessage)
 {
     Rig rig;
-    rig.generator.addInput<float>("left");
-    rig.generator.addInput<zb::int32>("right");
+    auto& maps = rig.sink<MessageMap>("out");
+    rig.body().addInput<float>("left");
+    rig.body().addInput<zb::int32>("right");
     EXPECT_EQ(rig.node.input("right")->typeName(), "int32");
 
-    rig.deliver("left", 10);
-    EXPECT_TRUE(rig.maps.empty());
+    rig.send<float>("left", 10);
+    EXPECT_TRUE(maps.empty());
     rig.node.input("right")->receive(zb::Message<zb::int32>::create(20, 1));
-    ASSERT_EQ(rig.maps.size(), 1u);
-    EXPECT_EQ(rig.maps[0]->typeName(), "zb::MessageMap");
-    EXPECT_EQ(rig.maps[0]->timestamp(), 10);
-    EXPECT_EQ(rig.maps[0]->m_data.size(), 2u);
-    EXPECT_EQ(timestampOf(rig.maps[0]->m_data, "left"), 10);
-    EXPECT_EQ(timestampOf(rig.maps[0]->m_data, "right"), 20);
+    ASSERT_EQ(maps.size(), 1u);
+    EXPECT_EQ(maps[0]->typeName(), "zb::MessageMap");
+    EXPECT_EQ(maps[0]->timestamp(), 10);
+    EXPECT_EQ(maps[0]->m_data.size(), 2u);
+    EXPECT_EQ(timestampOf(maps[0]->m_data, "left"), 10);
+    EXPECT_EQ(timestampOf(maps[0]->m_data, "right"), 20);
 
     // The entries were emptied: the next map waits for both inputs again, and a second message
     // on an input that is still filled replaces the first.
-    rig.deliver("left", 30);
-    rig.deliver("left", 31);
-    EXPECT_EQ(rig.maps.size(), 1u);
+    rig.send<float>("left", 30);
+    rig.send<float>("left", 31);
+    EXPECT_EQ(maps.size(), 1u);
     rig.node.input("right")->receive(zb::Message<zb::int32>::create(40, 1));
-    ASSERT_EQ(rig.maps.size(), 2u);
-    EXPECT_EQ(timestampOf(rig.maps[1]->m_data, "left"), 31);
-    EXPECT_EQ(timestampOf(rig.maps[1]->m_data, "right"), 40);
+    ASSERT_EQ(maps.size(), 2u);
+    EXPECT_EQ(timestampOf(maps[1]->m_data, "left"), 31);
+    EXPECT_EQ(timestampOf(maps[1]->m_data, "right"), 40);
 }
 
 TEST(MessageMapGeneratorTest, StampsWithTheMessageUnderTheSmallestName)
@@ -89,74 +66,85 @@ TEST(MessageMapGeneratorTest, StampsWithTheMessageUnderTheSmallestName)
     for (const Case& c : {Case{{"a", "b"}}, Case{{"b", "a"}}}) {
         SCOPED_TRACE(c.arrival[0] + " first");
         Rig rig;
-        rig.generator.addInput<float>("b");
-        rig.generator.addInput<float>("a");
+        auto& maps = rig.sink<MessageMap>("out");
+        rig.body().addInput<float>("b");
+        rig.body().addInput<float>("a");
         for (const auto& name : c.arrival)
-            rig.deliver(name, name == "a" ? 100 : 200);
-        ASSERT_EQ(rig.maps.size(), 1u);
-        EXPECT_EQ(rig.maps[0]->timestamp(), 100);
+            rig.send<float>(name, name == "a" ? 100 : 200);
+        ASSERT_EQ(maps.size(), 1u);
+        EXPECT_EQ(maps[0]->timestamp(), 100);
     }
 }
 
 TEST(MessageMapGeneratorTest, RemovingTheMissingInputSendsTheRestAtOnce)
 {
     Rig rig;
+    auto& maps = rig.sink<MessageMap>("out");
     for (const char* name : {"a", "b", "c"})
-        rig.generator.addInput<float>(name);
-    rig.deliver("a", 1);
-    rig.deliver("c", 3);
-    rig.generator.remove("unknown");
-    EXPECT_TRUE(rig.maps.empty());
+        rig.body().addInput<float>(name);
+    rig.send<float>("a", 1);
+    rig.send<float>("c", 3);
+    rig.body().remove("unknown");
+    EXPECT_TRUE(maps.empty());
     EXPECT_EQ(rig.node.inputs().size(), 3u);
 
-    rig.generator.remove("b");
+    rig.body().remove("b");
     EXPECT_EQ(rig.node.input("b"), nullptr);
-    ASSERT_EQ(rig.maps.size(), 1u);
-    EXPECT_EQ(rig.maps[0]->m_data.size(), 2u);
-    EXPECT_EQ(timestampOf(rig.maps[0]->m_data, "a"), 1);
-    EXPECT_EQ(timestampOf(rig.maps[0]->m_data, "c"), 3);
+    ASSERT_EQ(maps.size(), 1u);
+    EXPECT_EQ(maps[0]->m_data.size(), 2u);
+    EXPECT_EQ(timestampOf(maps[0]->m_data, "a"), 1);
+    EXPECT_EQ(timestampOf(maps[0]->m_data, "c"), 3);
 }
 
 TEST(MessageMapGeneratorTest, WithoutEntriesNothingIsSent)
 {
     Rig rig;
-    rig.generator.remove("a");
-    rig.generator.addInput<float>("a");
-    rig.generator.remove("a");  // the last entry goes: an empty map is not a complete set
-    EXPECT_TRUE(rig.maps.empty());
+    auto& maps = rig.sink<MessageMap>("out");
+    rig.body().remove("a");
+    rig.body().addInput<float>("a");
+    rig.body().remove("a");  // the last entry goes: an empty map is not a complete set
+    EXPECT_TRUE(maps.empty());
 }
 
 TEST(MessageMapGeneratorTest, AFailedSendKeepsTheEntries)
 {
     Rig rig;
-    rig.generator.addInput<float>("left");
-    rig.generator.addInput<float>("right");
-    rig.deliver("left", 1);
-    rig.failNext = true;
-    EXPECT_THROW(rig.deliver("right", 2), int);
-    EXPECT_TRUE(rig.maps.empty());
+    bool failNext = false;
+    auto& maps = rig.sink<MessageMap>("out", [&](const std::shared_ptr<zb::Message<MessageMap>>&) {
+        if (failNext) {
+            failNext = false;
+            throw 42;  // not a std::exception: it reaches the generator's send
+        }
+    });
+    rig.body().addInput<float>("left");
+    rig.body().addInput<float>("right");
+    rig.send<float>("left", 1);
+    failNext = true;
+    EXPECT_THROW(rig.send<float>("right", 2), int);
+    EXPECT_TRUE(maps.empty());
     // Both messages are still held: a new one on either input completes the set again.
-    rig.deliver("right", 3);
-    ASSERT_EQ(rig.maps.size(), 1u);
-    EXPECT_EQ(timestampOf(rig.maps[0]->m_data, "left"), 1);
-    EXPECT_EQ(timestampOf(rig.maps[0]->m_data, "right"), 3);
+    rig.send<float>("right", 3);
+    ASSERT_EQ(maps.size(), 1u);
+    EXPECT_EQ(timestampOf(maps[0]->m_data, "left"), 1);
+    EXPECT_EQ(timestampOf(maps[0]->m_data, "right"), 3);
 }
 
 TEST(MessageMapGeneratorTest, ASentMapKeepsItsMessagesAlive)
 {
     Rig rig;
-    rig.generator.addInput<float>("left");
-    rig.generator.addInput<float>("right");
+    auto& maps = rig.sink<MessageMap>("out");
+    rig.body().addInput<float>("left");
+    rig.body().addInput<float>("right");
     std::weak_ptr<zb::Message<float>> watched;
     {
         auto message = zb::Message<float>::create(5, 2.5f);
         watched = message;
         rig.node.input("left")->receive(message);
     }
-    rig.deliver("right", 6);
-    ASSERT_EQ(rig.maps.size(), 1u);
+    rig.send<float>("right", 6);
+    ASSERT_EQ(maps.size(), 1u);
     EXPECT_FALSE(watched.expired());
-    rig.maps.clear();
+    maps.clear();
     EXPECT_TRUE(watched.expired());  // the generator itself no longer holds it
 }
 

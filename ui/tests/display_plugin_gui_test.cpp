@@ -2,7 +2,6 @@
 // a distance image through the colour-map plug-in to a "DisplayColor" window.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -17,31 +16,17 @@
 #include "framework/message.h"
 #include "framework/node.h"
 #include "platform/core/node_registry.h"
-#include "platform/core/plugin.h"
+#include "testing/node_rig.h"
 
 namespace {
 
 using Color = zb::types::Matrix<zb::uint8, 3>;
 using Depth = zb::types::Matrix<zb::uint16, 1>;
 
-void load(const char* library)
-{
-    const char* dir = std::getenv("ZB_PLUGIN_DIR");
-    ASSERT_NE(dir, nullptr);
-    zb::loadPlugin(zb::pluginPath(dir, library));
-}
-
 TEST(DisplayPluginTest, RegistersTheTwoDisplaysWithTheirInputs)
 {
+    EXPECT_EQ(zb::testing::loadPluginTypes("zembrix_ui"), (std::set<std::string>{"DisplayColor", "DisplayGrayscale"}));
     auto& registry = zb::NodeRegistry::defaultRegistry();
-    const auto before = registry.nodeNames();
-    load("zembrix_ui");
-    std::set<std::string> added;
-    for (const auto& name : registry.nodeNames())
-        added.insert(name);
-    for (const auto& name : before)
-        added.erase(name);
-    EXPECT_EQ(added, (std::set<std::string>{"DisplayColor", "DisplayGrayscale"}));
 
     const std::pair<const char*, const char*> expected[] = {{"DisplayColor", "zb::types::Matrix<uint8, 3>"},
                                                             {"DisplayGrayscale", "zb::types::Matrix<uint8, 1>"}};
@@ -59,8 +44,8 @@ TEST(DisplayPluginTest, RegistersTheTwoDisplaysWithTheirInputs)
 
 TEST(DisplayPluginTest, DistanceImageReachesTheScreenThroughAColourMap)
 {
-    load("zembrix_imgproc");
-    load("zembrix_ui");
+    zb::testing::loadPluginTypes("zembrix_imgproc");
+    zb::testing::loadPluginTypes("zembrix_ui");
     auto& registry = zb::NodeRegistry::defaultRegistry();
     auto colorMap = registry.createNode("ColorMap16U");
     auto display = registry.createNode("DisplayColor");

@@ -6,13 +6,13 @@
 #include <stdexcept>
 #include <string>
 
-namespace zb::io::testing {
+namespace zb::testing {
 
 class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zb_io_XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "zb_test_XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot make a temporary directory");
         m_path = pattern;
@@ -32,4 +32,4 @@ private:
     std::string m_path;
 };
 
-}  // namespace zb::io::testing
+}  // namespace zb::testing
