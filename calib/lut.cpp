@@ -1,7 +1,7 @@
 #include "calib/lut.h"
 
 #include "calib/matrix_checks.h"
-#include "calib/parallel_table.h"
+#include "framework/parallel_pieces.h"
 #include "calib/pixel_mapping.h"
 
 #include <cstddef>
@@ -32,7 +32,7 @@ Pixels makeLut(const Pixels& pixels, const Camera& from, const Camera& to)
     // Every element is written, so the table is not cleared first.
     Pixels table = zb::types::detail::uninitialisedMatrix<Point2d<double>, 1>(pixels.rows(), pixels.cols());
     const std::size_t strideX = pixels.strideX();
-    detail::forEachRun(pixels, [&](std::size_t r, std::size_t c, std::size_t count) {
+    zb::detail::forEachRun(pixels, [&](std::size_t r, std::size_t c, std::size_t count) {
         constexpr std::size_t kStep = 64;
         const Point2d<double>* in = pixels.row(r) + c * strideX;
         Point2d<double>* out = table.row(r) + c;

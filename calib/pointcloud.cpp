@@ -1,7 +1,7 @@
 #include "calib/pointcloud.h"
 
 #include "calib/matrix_checks.h"
-#include "calib/parallel_table.h"
+#include "framework/parallel_pieces.h"
 #include "calib/pixel_mapping.h"
 #include "calib/projection_model.h"
 
@@ -106,7 +106,7 @@ RayMatrix calcRays(const Intrinsic& intrinsic, float scale)
     RayMatrix rays =
         zb::types::detail::uninitialisedMatrix<Point3d<float>, 1>(intrinsic.imageHeight(), intrinsic.imageWidth());
     const std::size_t cols = rays.cols();
-    detail::forEachPiece(rays.rows(), cols, [&](std::size_t first, std::size_t last) {
+    zb::detail::forEachPiece(rays.rows(), cols, [&](std::size_t first, std::size_t last) {
         for (std::size_t i = first; i < last; ++i) {
             const float yn = frame.normalisedY(static_cast<float>(i));
             Point3d<float>* out = rays.row(i);

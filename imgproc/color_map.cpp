@@ -10,28 +10,13 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
-#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "framework/node.h"
+#include "framework/parallel_pieces.h"
 #include "framework/property.h"
 
 namespace zb {
-
-namespace imgproc::detail {
-struct UnclearedImage;
-}  // namespace imgproc::detail
-
-// The colour map writes every byte of its output, so clearing the matrix first would be wasted.
-// Matrix makes its fresh layout without clearing only for itself and its access hooks; until it
-// offers that to every library, the node takes it through a hook of its own.
-template <>
-struct TestAccess<imgproc::detail::UnclearedImage> {
-    static types::Matrix<uint8, 3> make(std::size_t rows, std::size_t cols)
-    {
-        return types::Matrix<uint8, 3>(rows, cols, types::Matrix<uint8, 3>::Uninitialised());
-    }
-};
 
 namespace imgproc {
 
@@ -228,64 +213,19 @@ void levelRun(const T* src, uint8* dst, std::size_t n, const uint8* table)
         dst[i] = table[tableIndex(src[i])];
 }
 
-// Enough pixels that a stripe outweighs handing it to another thread.
-constexpr std::size_t kStripePixels = std::size_t(1) << 15;
-constexpr std::size_t kMaxStripes = 4096;
-
-// OpenCV's pool orders each stripe after the start of parallel_for_ and before its return, but
-// in code that ThreadSanitizer does not see; steps on this atomic state the same order where it
-// can see them.
-std::atomic<unsigned> g_stripeOrder{0};
-
-// run(r, c, n) over the n pixels of row r from column c on, for stripes of the image's pixels.
-template <typename Run>
-class Stripes : public cv::ParallelLoopBody {
-public:
-    Stripes(std::size_t rows, std::size_t cols, std::size_t stripes, const Run& run)
-        : m_cols(cols), m_total(rows * cols), m_stripes(stripes), m_run(run)
-    {
-    }
-
-    void operator()(const cv::Range& range) const override
-    {
-        g_stripeOrder.load(std::memory_order_acquire);
-        std::size_t begin = start(static_cast<std::size_t>(range.start));
-        const std::size_t end = start(static_cast<std::size_t>(range.end));
-        while (begin < end) {
-            const std::size_t r = begin / m_cols;
-            const std::size_t c = begin % m_cols;
-            const std::size_t n = std::min(m_cols - c, end - begin);
-            m_run(r, c, n);
-            begin += n;
-        }
-        g_stripeOrder.fetch_add(1, std::memory_order_release);
-    }
-
-private:
-    // First pixel of stripe s; the first total % stripes stripes take one pixel more.
-    std::size_t start(std::size_t s) const { return m_total / m_stripes * s + std::min(s, m_total % m_stripes); }
-
-    std::size_t m_cols;
-    std::size_t m_total;
-    std::size_t m_stripes;
-    const Run& m_run;
-};
-
 // Walks an image of rows × cols pixels as runs within rows, split across OpenCV's threads when
 // it is large; each pixel is visited once, so the result is that of one thread.
 template <typename Run>
 void forEachRun(std::size_t rows, std::size_t cols, const Run& run)
 {
-    const std::size_t stripes = std::min(rows * cols / kStripePixels, kMaxStripes);
-    if (stripes < 2) {
-        for (std::size_t r = 0; r < rows; ++r)
-            run(r, 0, cols);
+    if (rows == 1) {
+        zb::detail::forEachPiece(cols, 1, [&](std::size_t first, std::size_t last) { run(0, first, last - first); });
         return;
     }
-    const Stripes<Run> body(rows, cols, stripes, run);
-    g_stripeOrder.fetch_add(1, std::memory_order_release);
-    cv::parallel_for_(cv::Range(0, static_cast<int>(stripes)), body, static_cast<double>(stripes));
-    g_stripeOrder.load(std::memory_order_acquire);
+    zb::detail::forEachPiece(rows, cols, [&](std::size_t first, std::size_t last) {
+        for (std::size_t r = first; r < last; ++r)
+            run(r, 0, cols);
+    });
 }
 
 // dst = the table entries of src's values: colours of three bytes from an Rgbx table, levels of
@@ -419,7 +359,7 @@ void ColorMap<T>::onMatIn(const std::shared_ptr<Message<InputMatrix>>& message)
     // A 0 × 0 input keeps the default output, whose column stride of 0 the view below refuses.
     OutputMatrix colours;
     if (input.rows() != 0 || input.cols() != 0)
-        colours = TestAccess<detail::UnclearedImage>::make(input.rows(), input.cols());
+        colours = types::detail::uninitialisedMatrix<uint8, 3>(input.rows(), input.cols());  // every byte is written below
     auto out = Message<OutputMatrix>::create(message->timestamp(), colours);
     const cv::Mat src = types::toCvMat(input);
     cv::Mat dst = types::toCvMat(out->m_data);

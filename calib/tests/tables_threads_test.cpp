@@ -1,6 +1,6 @@
 #include "calib/camera_model_converter.h"
 #include "calib/lut.h"
-#include "calib/parallel_table.h"
+#include "framework/parallel_pieces.h"
 #include "calib/pointcloud.h"
 
 #include <boost/variant/get.hpp>
@@ -52,7 +52,7 @@ std::vector<Piece> piecesOf(std::size_t units, std::size_t unitElements)
 {
     std::vector<Piece> pieces;
     std::mutex mutex;
-    detail::forEachPiece(units, unitElements, [&](std::size_t first, std::size_t last) {
+    zb::detail::forEachPiece(units, unitElements, [&](std::size_t first, std::size_t last) {
         std::lock_guard<std::mutex> lock(mutex);
         pieces.push_back({first, last, std::this_thread::get_id()});
     });

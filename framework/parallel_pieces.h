@@ -1,7 +1,7 @@
 #pragma once
 
-// Whole-image tables split over OpenCV's threads. Each element of a table depends on its own
-// input alone, so every split gives the same bytes as one pass. A host that sets OpenCV to one
+// Whole images and tables split over OpenCV's threads. Each element depends on its own input
+// alone, so every split gives the same bytes as one pass. A host that sets OpenCV to one
 // thread (cv::setNumThreads(1), or 0) gets the whole table in one pass on its own thread; so does
 // a table asked for while OpenCV runs another parallel region, from whichever thread, since
 // OpenCV does not nest them.
@@ -17,31 +17,30 @@
 // its builds are told of the hand-over: the table's set-up happens before every piece, and every
 // piece before the table is returned. Pieces stay unordered among themselves.
 #if defined(__SANITIZE_THREAD__)
-#define ZB_CALIB_TSAN_HANDOVER 1
+#define ZB_TSAN_HANDOVER 1
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-#define ZB_CALIB_TSAN_HANDOVER 1
+#define ZB_TSAN_HANDOVER 1
 #endif
 #endif
-#if defined(ZB_CALIB_TSAN_HANDOVER)
+#if defined(ZB_TSAN_HANDOVER)
 extern "C" void __tsan_acquire(void* addr);
 extern "C" void __tsan_release(void* addr);
 #endif
 
 namespace zb {
-namespace calib {
 namespace detail {
 
 inline void handOver([[maybe_unused]] void* token)
 {
-#if defined(ZB_CALIB_TSAN_HANDOVER)
+#if defined(ZB_TSAN_HANDOVER)
     __tsan_release(token);
 #endif
 }
 
 inline void takeOver([[maybe_unused]] void* token)
 {
-#if defined(ZB_CALIB_TSAN_HANDOVER)
+#if defined(ZB_TSAN_HANDOVER)
     __tsan_acquire(token);
 #endif
 }
@@ -127,5 +126,4 @@ void forEachRun(const zb::types::Matrix<T, C>& in, const Run& run)
 }
 
 }  // namespace detail
-}  // namespace calib
 }  // namespace zb
