@@ -54,6 +54,30 @@ TEST(GenericRadialSymmetricProjectionTest, SmallestNonNegativeRealRootIsChosen)
     EXPECT_TRUE(std::isnan(reproject(m, Polar<double>{0.0, 0.7}).theta));
 }
 
+// A start only changes where the search begins: one at the larger root, beyond the turning
+// point, one far off and one at the root itself all give the smallest root.
+TEST(GenericRadialSymmetricProjectionTest, StartDoesNotChangeTheRoot)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> k;
+        double r;
+        double start;
+    };
+    const Case cases[] = {
+        {"at the larger root", {1, 0, -0.5}, 0.5, 1.0},  {"beyond the turning point", {1, 0, -0.5}, 0.5, 0.9},
+        {"far above", {1, -0.05, 0.002}, 1.2, 40.0},     {"far below", {1, -0.05, 0.002}, 1.2, 1e-9},
+        {"at the root", {1, -0.05, 0.002}, 1.2, 1.3026}, {"past a flat stretch", {1, -1, 0.3}, 0.3, 2.0},
+    };
+    for (const Case& c : cases) {
+        const GenericRadialSymmetricProjection m = withK(c.k);
+        const double want = detail::rootFinderTheta(m, c.r);
+        EXPECT_LE(ulps(detail::thetaFrom(m, c.r, c.start), want), 4) << c.name;
+        const float wantF = detail::rootFinderTheta(m, float(c.r));
+        EXPECT_LE(ulps(detail::thetaFrom(m, float(c.r), c.start), wantF), 1) << c.name;
+    }
+}
+
 TEST(GenericRadialSymmetricProjectionTest, UnreachableRadiusGivesNan)
 {
     struct Case {
