@@ -20,6 +20,25 @@ using namespace zb::types;
 template <typename T>
 struct Azimuth {
     explicit Azimuth(T phi) : c(std::cos(phi)), s(std::sin(phi)), c2(std::cos(phi + phi)), s2(std::sin(phi + phi)) {}
+    // From cos and sin, by the double-angle formulas: within 5·epsilon of the values through
+    // phi + phi, whose rounding is most of that.
+    Azimuth(T cosPhi, T sinPhi)
+        : c(cosPhi), s(sinPhi), c2(cosPhi * cosPhi - sinPhi * sinPhi), s2(T(2) * cosPhi * sinPhi)
+    {
+    }
+
+    // Of the point (x, y) at distance r from the centre: from x / r and y / r off the centre (see
+    // conversions::azimuthCosSin), from atan2(y, x) on it.
+    static Azimuth ofPoint(T x, T y, T r)
+    {
+        T cosPhi;
+        T sinPhi;
+        if (conversions::azimuthCosSin(x, y, r, cosPhi, sinPhi)) {
+            return Azimuth(cosPhi, sinPhi);
+        }
+        return Azimuth(std::atan2(y, x));
+    }
+
     T c;
     T s;
     T c2;
@@ -93,47 +112,87 @@ OffsetTerms<T> offsetTerms(const GenericAsymmetricProjection& model, const T* pw
     return t;
 }
 
-// project: the offsets are formed in double from pow and added to the radial-symmetric image
-// point in double, then rounded to T.
+// P(theta) = a_0·theta + a_1·theta^3 + a_2·theta^5 by Horner's scheme in theta^2, within a few ulp
+// of the sum of pow terms.
+double oddPolynomial3(double a0, double a1, double a2, double theta)
+{
+    const double t = theta * theta;
+    return ((a2 * t + a1) * t + a0) * theta;
+}
+
+// The image point of a direction at angle theta with azimuth az, radial part rho: the offsets
+// formed in double and added in double to the radial-symmetric image point, then rounded to T.
+template <typename T>
+Point2d<T> distort(const GenericAsymmetricProjection& model, T theta, T rho, const Azimuth<T>& az)
+{
+    const double th = toDouble(theta);
+    auto fourier = [&](double b0, double b1, double b2, double b3) {
+        return b0 * toDouble(az.c) + b1 * toDouble(az.s) + b2 * toDouble(az.c2) + b3 * toDouble(az.s2);
+    };
+    const double dr = oddPolynomial3(model.j(0), model.j(1), model.j(2), th) *
+                      fourier(model.m(0), model.m(1), model.m(2), model.m(3));
+    const double dt = oddPolynomial3(model.i(0), model.i(1), model.i(2), th) *
+                      fourier(model.l(0), model.l(1), model.l(2), model.l(3));
+    const double du = dr * toDouble(az.c) - dt * toDouble(az.s);
+    const double dv = dr * toDouble(az.s) + dt * toDouble(az.c);
+    return {static_cast<T>(toDouble(rho * az.c) + du), static_cast<T>(toDouble(rho * az.s) + dv)};
+}
+
 template <typename T>
 Polar<T> projectSpherical(const GenericAsymmetricProjection& model, const Spherical<T>& s)
 {
     const Polar<T> base = project(model.radSymProjection(), s);
-    const Azimuth<T> az(s.phi);
-    const double theta = toDouble(s.theta);
-    const double pw1 = std::pow(theta, 1.0);
-    const double pw3 = std::pow(theta, 3.0);
-    const double pw5 = std::pow(theta, 5.0);
-    auto poly = [&](double a0, double a1, double a2) { return a0 * pw1 + a1 * pw3 + a2 * pw5; };
-    auto fourier = [&](double b0, double b1, double b2, double b3) {
-        return b0 * toDouble(az.c) + b1 * toDouble(az.s) + b2 * toDouble(az.c2) + b3 * toDouble(az.s2);
-    };
-    const double dr =
-        poly(model.j(0), model.j(1), model.j(2)) * fourier(model.m(0), model.m(1), model.m(2), model.m(3));
-    const double dt =
-        poly(model.i(0), model.i(1), model.i(2)) * fourier(model.l(0), model.l(1), model.l(2), model.l(3));
-    const double du = dr * toDouble(az.c) - dt * toDouble(az.s);
-    const double dv = dr * toDouble(az.s) + dt * toDouble(az.c);
-    const T u = static_cast<T>(toDouble(base.r * std::cos(base.phi)) + du);
-    const T v = static_cast<T>(toDouble(base.r * std::sin(base.phi)) + dv);
-    return {std::atan2(v, u), std::sqrt(v * v + u * u)};
+    // base.phi is s.phi, so the azimuth's cos and sin are those of the radial image point too.
+    const Point2d<T> uv = distort(model, s.theta, base.r, Azimuth<T>(s.phi));
+    return {std::atan2(uv.y, uv.x), std::sqrt(uv.y * uv.y + uv.x * uv.x)};
 }
 
+// The image point directly, without the round trip through its polar form, and with the azimuth
+// from the coordinates off the axis; on the axis, where atan2 picks the azimuth by the signs of
+// the zeros, by way of the angular form.
 template <typename T>
 Point2d<T> projectPoint(const GenericAsymmetricProjection& model, const Point3d<T>& p)
 {
-    const Polar<T> q = projectSpherical(model, conversions::cartesianToSpherical(p));
-    return {std::cos(q.phi) * q.r, std::sin(q.phi) * q.r};
+    const T s = std::sqrt(p.x * p.x + p.y * p.y);
+    T cosPhi;
+    T sinPhi;
+    if (!conversions::azimuthCosSin(p.x, p.y, s, cosPhi, sinPhi)) {
+        const Polar<T> q = projectSpherical(model, conversions::cartesianToSpherical(p));
+        return {std::cos(q.phi) * q.r, std::sin(q.phi) * q.r};
+    }
+    const T theta = conversions::angleFromAxis(s, p.z);
+    const T rho = project(model.radSymProjection(), Spherical<T>{T(0), theta, T(1)}).r;
+    return distort(model, theta, rho, Azimuth<T>(cosPhi, sinPhi));
 }
 
-// reproject: one Newton step on the undistorted image point, then the radial-symmetric inverse.
-// Everything is in T; in float the 2x2 systems are float matrices.
-template <typename T>
-Spherical<T> reprojectPolar(const GenericAsymmetricProjection& model, const Polar<T>& p)
+// The radial-symmetric inverse: reproject's, begun at a start close to the root, or the root
+// finder's, which defines it.
+struct FastInverse {
+    template <typename T>
+    T operator()(const GenericRadialSymmetricProjection& radSym, T r, double start) const
+    {
+        return detail::thetaFrom(radSym, r, start);
+    }
+};
+struct RootFinderInverse {
+    template <typename T>
+    T operator()(const GenericRadialSymmetricProjection& radSym, T r, double) const
+    {
+        return detail::rootFinderTheta(radSym, r);
+    }
+};
+
+// reproject, first half: the undistorted image point of the observed radius r at azimuth az, by
+// one Newton step. Everything is in T; in float the 2x2 systems are float matrices. Also gives a
+// start for the radial-symmetric inverse of the result: the first inverse moved by the change of
+// radius, to second order in it.
+template <typename T, typename Inverse>
+Point2d<T> undistort(const GenericAsymmetricProjection& model, T r, const Azimuth<T>& az, Inverse inverse, T& radius,
+                     double& start)
 {
     const GenericRadialSymmetricProjection& radSym = model.radSymProjection();
     const T eps = std::numeric_limits<T>::epsilon();
-    const T theta0 = reproject(radSym, p).theta;
+    const T theta0 = inverse(radSym, r, 0.0);
 
     // Powers theta0^0 ... up to what both the radial derivative (2(n-1)) and the offset
     // polynomials (5) need, as running products in T.
@@ -152,12 +211,28 @@ Spherical<T> reprojectPolar(const GenericAsymmetricProjection& model, const Pola
         pw[k] = pw[k - 1] * theta0;
     }
 
+    // Zero coefficients at the top add terms of 0 that leave a non-zero sum as it is, as long as
+    // the powers they multiply are finite; otherwise every term is added.
     RunningSum<T> rhoD;
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t top = n;
+    while (top > 0 && radSym.k(top - 1) == 0.0) {
+        --top;
+    }
+    for (std::size_t i = 0; i < top; ++i) {
         rhoD.add(static_cast<double>(2 * i + 1) * radSym.k(i) * toDouble(pw[2 * i]));
     }
+    if (!(rhoD.value != T(0) && std::isfinite(pw[numPowers - 1]))) {
+        for (std::size_t i = top; i < n; ++i) {
+            rhoD.add(static_cast<double>(2 * i + 1) * radSym.k(i) * toDouble(pw[2 * i]));
+        }
+    }
+    // 1 / rho' and rho'' at theta0, for the start only.
+    const double inverseSlope = 1.0 / toDouble(rhoD.value);
+    double curvature = 0.0;
+    for (std::size_t i = 1; i < n; ++i) {
+        curvature += static_cast<double>((2 * i + 1) * 2 * i) * radSym.k(i) * toDouble(pw[2 * i - 1]);
+    }
 
-    const Azimuth<T> az(p.phi);
     const T c = az.c;
     const T s = az.s;
     const OffsetTerms<T> t = offsetTerms(model, pw, az);
@@ -174,7 +249,7 @@ Spherical<T> reprojectPolar(const GenericAsymmetricProjection& model, const Pola
 
     // At the centre (and for a NaN angle) the azimuth column of the radial Jacobian vanishes;
     // (eps, eps) keeps the system solvable there.
-    Mat<T, 2, 2> jacobian0{rhoD.value * c, -p.r * s, rhoD.value * s, p.r * c};
+    Mat<T, 2, 2> jacobian0{rhoD.value * c, -r * s, rhoD.value * s, r * c};
     if (!(theta0 >= eps)) {
         jacobian0(0, 1) = eps;
         jacobian0(1, 1) = eps;
@@ -185,17 +260,42 @@ Spherical<T> reprojectPolar(const GenericAsymmetricProjection& model, const Pola
     const Mat<T, 2, 2> a = Mat<T, 2, 2>::identity() + jacobianD * jacobian0.inverse();
     const Mat<T, 2, 1> correction = -(a.inverse() * offset);
 
-    const T u = p.r * c + correction[0];
-    const T v = p.r * s + correction[1];
-    return reproject(radSym, Polar<T>{std::atan2(v, u), std::sqrt(v * v + u * u)});
+    const T u = r * c + correction[0];
+    const T v = r * s + correction[1];
+    radius = std::sqrt(v * v + u * u);
+    const double step = (toDouble(radius) - toDouble(r)) * inverseSlope;
+    start = toDouble(theta0) + step * (1.0 - 0.5 * curvature * inverseSlope * step);
+    return {u, v};
 }
 
+template <typename T, typename Inverse = FastInverse>
+Spherical<T> reprojectPolar(const GenericAsymmetricProjection& model, const Polar<T>& p, Inverse inverse = {})
+{
+    T radius;
+    double start;
+    const Point2d<T> uv = undistort(model, p.r, Azimuth<T>(p.phi), inverse, radius, start);
+    return {std::atan2(uv.y, uv.x), inverse(model.radSymProjection(), radius, start), T(1)};
+}
+
+// The azimuth's cos and sin from the coordinates off the centre, both of the observed and of the
+// undistorted point; at the centre atan2's, as in the angular form.
 template <typename T>
 Point3d<T> reprojectPoint(const GenericAsymmetricProjection& model, const Point2d<T>& p)
 {
-    const Spherical<T> q = reprojectPolar(model, conversions::imageToPolar(p));
-    const T sr = std::sin(q.theta) * q.r;
-    return {std::cos(q.phi) * sr, sr * std::sin(q.phi), std::cos(q.theta) * q.r};
+    const T r = std::sqrt(p.x * p.x + p.y * p.y);
+    T radius;
+    double start;
+    const Point2d<T> uv = undistort(model, r, Azimuth<T>::ofPoint(p.x, p.y, r), FastInverse(), radius, start);
+    const T theta = detail::thetaFrom(model.radSymProjection(), radius, start);
+    T cosPhi;
+    T sinPhi;
+    if (!conversions::azimuthCosSin(uv.x, uv.y, radius, cosPhi, sinPhi)) {
+        const T phi = std::atan2(uv.y, uv.x);
+        cosPhi = std::cos(phi);
+        sinPhi = std::sin(phi);
+    }
+    const T sinTheta = std::sin(theta);
+    return {cosPhi * sinTheta, sinTheta * sinPhi, std::cos(theta)};
 }
 
 bool sameList(std::size_t na, std::size_t nb, double (GenericAsymmetricProjection::*get)(std::size_t) const,
@@ -255,6 +355,19 @@ Spherical<double> reproject(const GenericAsymmetricProjection& model, const Pola
 {
     return reprojectPolar(model, p);
 }
+
+namespace detail {
+
+Spherical<float> reprojectByRootFinder(const GenericAsymmetricProjection& model, const Polar<float>& p)
+{
+    return reprojectPolar(model, p, RootFinderInverse());
+}
+Spherical<double> reprojectByRootFinder(const GenericAsymmetricProjection& model, const Polar<double>& p)
+{
+    return reprojectPolar(model, p, RootFinderInverse());
+}
+
+}  // namespace detail
 
 }  // namespace calib
 }  // namespace zb

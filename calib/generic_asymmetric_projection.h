@@ -15,6 +15,13 @@
 //
 // With l = m = 0 (the default) or i = j = 0 the offsets vanish and the model equals its
 // radial-symmetric part in both directions.
+//
+// Cost: both radial-symmetric inverses of reproject take that model's fast route (see there); the
+// second starts from the first. The Cartesian forms take the azimuth's cos and sin from the
+// coordinates off the axis instead of through atan2 (and project returns its image point without
+// the round trip through polar form): they agree with the angular forms composed with the
+// conversions to a few epsilon, scaled up by the inverse's magnification 1 + r / rho' for the
+// rays of reproject.
 
 #include "calib/export.h"
 #include "calib/generic_radial_symmetric_projection.h"
@@ -86,6 +93,18 @@ ZB_CALIB_API zb::types::Spherical<float> reproject(const GenericAsymmetricProjec
                                                    const zb::types::Polar<float>& p);
 ZB_CALIB_API zb::types::Spherical<double> reproject(const GenericAsymmetricProjection& model,
                                                     const zb::types::Polar<double>& p);
+
+namespace detail {
+
+// reproject of a polar point with OpenCV's polynomial root finder for both radial-symmetric
+// inverses: the answer the angular form of reproject keeps to rounding. For tests and
+// measurements.
+ZB_CALIB_API zb::types::Spherical<float> reprojectByRootFinder(const GenericAsymmetricProjection& model,
+                                                               const zb::types::Polar<float>& p);
+ZB_CALIB_API zb::types::Spherical<double> reprojectByRootFinder(const GenericAsymmetricProjection& model,
+                                                                const zb::types::Polar<double>& p);
+
+}  // namespace detail
 
 }  // namespace calib
 }  // namespace zb

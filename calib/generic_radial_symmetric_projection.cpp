@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -151,21 +152,21 @@ T thetaByRootFinder(const GenericRadialSymmetricProjection& model, T r)
 // meets r once. That is shown with the Bernstein coefficients of rho' as a polynomial in theta^2
 // over [0, theta^2]: rho' is at least the smallest of them.
 //
-// Every other case goes to the root finder: more than kMaxNewtonCoefficients coefficients, a top
+// Every other case goes to the root finder: more than kMaxFastCoefficients coefficients, a top
 // coefficient that the root finder drops as zero but the degree counts, a non-finite coefficient,
 // k_0 <= 0, r <= 0 (r = 0 included: the root finder's sign of a zero root decides it), no
 // convergence, a proof that does not hold, and a root whose conditioning
 // (sum |k_i|·theta^(2i+1) over theta·rho') would leave the two answers further apart than a few
 // rounding errors: a turning point of rho close above the root, or a tangent root.
-constexpr std::size_t kMaxNewtonCoefficients = 16;
-constexpr int kMaxNewtonIterations = 60;
+constexpr std::size_t kMaxFastCoefficients = 16;
+constexpr int kMaxIterations = 60;
 constexpr double kMaxCondition = 4.0;
 
-// 1 / C(n, i) for n < kMaxNewtonCoefficients.
+// 1 / C(n, i) for n < kMaxFastCoefficients.
 struct InverseBinomials {
     InverseBinomials()
     {
-        for (std::size_t n = 0; n < kMaxNewtonCoefficients; ++n) {
+        for (std::size_t n = 0; n < kMaxFastCoefficients; ++n) {
             double c = 1.0;
             for (std::size_t i = 0; i <= n; ++i) {
                 value[n][i] = 1.0 / c;
@@ -173,7 +174,7 @@ struct InverseBinomials {
             }
         }
     }
-    double value[kMaxNewtonCoefficients][kMaxNewtonCoefficients] = {};
+    double value[kMaxFastCoefficients][kMaxFastCoefficients] = {};
 };
 const InverseBinomials kInverseBinomials;
 
@@ -196,8 +197,9 @@ inline double productError(const Split& a, double b, double product)
     return ((a.high * bs.high - product) + a.high * bs.low + a.low * bs.high) + a.low * bs.low;
 }
 
+// start: where to begin instead of the inverse series, when it is positive and finite.
 template <typename T>
-bool thetaByNewton(const GenericRadialSymmetricProjection& model, T rIn, T& thetaOut)
+bool thetaByHalley(const GenericRadialSymmetricProjection& model, T rIn, T& thetaOut, double start = 0.0)
 {
     std::size_t m = 0;  // coefficients up to the highest non-zero one, as the degree counts them
     for (std::size_t i = 0; i < model.numParamsK(); ++i) {
@@ -210,10 +212,10 @@ bool thetaByNewton(const GenericRadialSymmetricProjection& model, T rIn, T& thet
         thetaOut = std::numeric_limits<T>::quiet_NaN();
         return true;
     }
-    if (m > kMaxNewtonCoefficients) {
+    if (m > kMaxFastCoefficients) {
         return false;
     }
-    std::array<double, kMaxNewtonCoefficients> c;
+    std::array<double, kMaxFastCoefficients> c;
     for (std::size_t i = 0; i < m; ++i) {
         c[i] = static_cast<double>(static_cast<T>(model.k(i)));
         if (!std::isfinite(c[i])) {
@@ -230,43 +232,59 @@ bool thetaByNewton(const GenericRadialSymmetricProjection& model, T rIn, T& thet
     }
 
     // rho(theta) - r = (k_0·theta - r) + theta^3·Q(theta^2) and the first two derivatives, by
-    // Horner's scheme in theta^2. Near the root k_0·theta and r nearly cancel; the product is
-    // carried to twice the precision, which leaves only the smaller higher terms' rounding.
+    // Horner's scheme in theta^2. Near the root k_0·theta and r nearly cancel; for a double
+    // result the product is carried to twice the precision, which leaves only the smaller higher
+    // terms' rounding. A float result needs neither this nor the last digits of the iteration:
+    // its own rounding is 2^29 times coarser.
+    constexpr bool kExactHead = sizeof(T) == sizeof(double);
+    constexpr double kConverged = sizeof(T) == sizeof(float) ? 0x1p-16 : 0x1p-20;
     const Split c0Split(c[0]);
+    std::array<double, kMaxFastCoefficients> c1;  // coefficients of rho' in theta^2
+    std::array<double, kMaxFastCoefficients> c2;  // of rho'' / theta
+    for (std::size_t i = 0; i < m; ++i) {
+        c1[i] = static_cast<double>(2 * i + 1) * c[i];
+        c2[i] = static_cast<double>(2 * i) * c1[i];
+    }
     auto evaluate = [&](double theta, double& f, double& df, double& ddf) {
         const double t = theta * theta;
         double q = 0.0;    // Q(t)
         double dp = 0.0;   // (rho' - k_0) / t
         double ddp = 0.0;  // rho'' / theta
         for (std::size_t i = m - 1; i >= 1; --i) {
-            const double odd = static_cast<double>(2 * i + 1);
             q = q * t + c[i];
-            dp = dp * t + odd * c[i];
-            ddp = ddp * t + odd * static_cast<double>(2 * i) * c[i];
+            dp = dp * t + c1[i];
+            ddp = ddp * t + c2[i];
         }
         const double head = c[0] * theta;
-        f = ((head - r) + productError(c0Split, theta, head)) + theta * t * q;
+        f = (head - r) + theta * t * q;
+        if constexpr (kExactHead) {
+            f += productError(c0Split, theta, head);
+        }
         df = c[0] + t * dp;
         ddf = theta * ddp;
     };
 
     double lo = 0.0;
     double hi = std::numeric_limits<double>::infinity();
-    // The inverse series of rho up to r^5, unless it strays beyond a factor of 2 from r / k_0.
-    const double s0 = r / c[0];
-    double theta = s0;
-    if (m > 1) {
-        const double a1 = c[1] / c[0];
-        const double a2 = m > 2 ? c[2] / c[0] : 0.0;
-        const double s2 = s0 * s0;
-        const double series = s0 * (1.0 + s2 * (-a1 + s2 * (3.0 * a1 * a1 - a2)));
-        if (series > 0.0 && series < 2.0 * s0) {
-            theta = series;
+    // Without a start, r / k_0 moved by the inverse series of rho up to r^5, unless that strays
+    // beyond a factor of 2.
+    double theta = start;
+    if (!(start > 0.0 && start < std::numeric_limits<double>::infinity())) {
+        const double s0 = r / c[0];
+        theta = s0;
+        if (m > 1) {
+            const double a1 = c[1] / c[0];
+            const double a2 = m > 2 ? c[2] / c[0] : 0.0;
+            const double s2 = s0 * s0;
+            const double series = s0 * (1.0 + s2 * (-a1 + s2 * (3.0 * a1 * a1 - a2)));
+            if (series > 0.0 && series < 2.0 * s0) {
+                theta = series;
+            }
         }
     }
     double slope = 0.0;
     bool converged = false;
-    for (int it = 0; it < kMaxNewtonIterations && !converged; ++it) {
+    for (int it = 0; it < kMaxIterations && !converged; ++it) {
         double f;
         double curvature;
         evaluate(theta, f, slope, curvature);
@@ -282,8 +300,9 @@ bool thetaByNewton(const GenericRadialSymmetricProjection& model, T rIn, T& thet
         const double denominator = 2.0 * slope * slope - f * curvature;
         double next = slope > 0.0 && denominator > 0.0 ? theta - 2.0 * f * slope / denominator
                                                        : std::numeric_limits<double>::quiet_NaN();
-        // Halley's error after a step this small is of its cube: below rounding.
-        converged = std::abs(next - theta) <= 0x1p-20 * theta;
+        // Halley's error after a step this small is of its cube: below the rounding of double, and
+        // for a float result a hundred million times below its own rounding.
+        converged = std::abs(next - theta) <= kConverged * theta;
         if (!(next >= lo && next <= hi)) {
             if (hi == std::numeric_limits<double>::infinity()) {
                 return false;
@@ -297,36 +316,39 @@ bool thetaByNewton(const GenericRadialSymmetricProjection& model, T rIn, T& thet
         return false;
     }
 
-    // Conditioning of the root, both sides divided by theta.
-    const double t = theta * theta;
+    // Over [0, theta^2] and a little beyond, to cover the root's rounding: the terms of rho' as a
+    // polynomial in theta^2 at the far end, and the conditioning of the root (both of its sides
+    // divided by theta).
+    const double tMax = theta * theta * (1.0 + 0x1p-20);
+    const double* inverseBinomial = kInverseBinomials.value[m - 1];
+    std::array<double, kMaxFastCoefficients> b;
+    double power = 1.0;
+    double total = 0.0;
     double absSum = 0.0;
-    for (std::size_t i = m; i-- > 0;) {
-        absSum = absSum * t + std::abs(c[i]);
+    double negative = 0.0;
+    for (std::size_t i = 0; i < m; ++i) {
+        const double e = c1[i] * power;
+        total += std::abs(e);
+        absSum += std::abs(c[i]) * power;
+        negative += std::min(e, 0.0);
+        b[i] = e * inverseBinomial[i];
+        power *= tMax;
     }
     if (!(absSum <= kMaxCondition * slope)) {
         return false;
     }
-
-    // rho' > 0 on [0, theta], a little beyond to cover the root's rounding.
-    const double tMax = t * (1.0 + 0x1p-20);
-    const double* inverseBinomial = kInverseBinomials.value[m - 1];
-    std::array<double, kMaxNewtonCoefficients> b;
-    double power = 1.0;
-    double total = 0.0;
-    for (std::size_t i = 0; i < m; ++i) {
-        const double e = static_cast<double>(2 * i + 1) * c[i] * power;
-        total += std::abs(e);
-        b[i] = e * inverseBinomial[i];
-        power *= tMax;
-    }
-    // The k-th Bernstein coefficient is sum_i C(k, i)·b_i: one row of Pascal sums per k.
+    // rho' > 0 on [0, theta]: rho' is at least k_0 plus its negative terms at the far end, and
+    // where that is not enough, at least the smallest of its Bernstein coefficients there, the
+    // k-th being sum_i C(k, i)·b_i: one row of Pascal sums per k.
     const double margin = 0x1p-20 * total;
-    for (std::size_t k = 0; k < m; ++k) {
-        if (!(b[0] > margin)) {
-            return false;
-        }
-        for (std::size_t i = 0; i + 1 < m - k; ++i) {
-            b[i] += b[i + 1];
+    if (!(c[0] + negative > margin)) {
+        for (std::size_t k = 0; k < m; ++k) {
+            if (!(b[0] > margin)) {
+                return false;
+            }
+            for (std::size_t i = 0; i + 1 < m - k; ++i) {
+                b[i] += b[i + 1];
+            }
         }
     }
 
@@ -335,10 +357,10 @@ bool thetaByNewton(const GenericRadialSymmetricProjection& model, T rIn, T& thet
 }
 
 template <typename T>
-T solveTheta(const GenericRadialSymmetricProjection& model, T r)
+T solveTheta(const GenericRadialSymmetricProjection& model, T r, double start = 0.0)
 {
     T theta;
-    if (thetaByNewton(model, r, theta)) {
+    if (thetaByHalley(model, r, theta, start)) {
         return theta;
     }
     return thetaByRootFinder(model, r);
@@ -356,6 +378,8 @@ Point2d<T> projectPoint(const GenericRadialSymmetricProjection& model, const Poi
     const T s = std::sqrt(p.x * p.x + p.y * p.y);
     const T theta = conversions::angleFromAxis(s, p.z);
     const T rho = oddPolynomial(model, theta);
+    // The fallback written out in place: behind a shared helper the compiler joins the two paths
+    // and the whole projection takes a quarter longer.
     T cosPhi;
     T sinPhi;
     if (!conversions::azimuthCosSin(p.x, p.y, s, cosPhi, sinPhi)) {
@@ -395,13 +419,21 @@ double rootFinderTheta(const GenericRadialSymmetricProjection& model, double r)
 {
     return thetaByRootFinder(model, r);
 }
-bool newtonTheta(const GenericRadialSymmetricProjection& model, float r, float& theta)
+float thetaFrom(const GenericRadialSymmetricProjection& model, float r, double start)
 {
-    return thetaByNewton(model, r, theta);
+    return solveTheta(model, r, start);
 }
-bool newtonTheta(const GenericRadialSymmetricProjection& model, double r, double& theta)
+double thetaFrom(const GenericRadialSymmetricProjection& model, double r, double start)
 {
-    return thetaByNewton(model, r, theta);
+    return solveTheta(model, r, start);
+}
+bool fastTheta(const GenericRadialSymmetricProjection& model, float r, float& theta)
+{
+    return thetaByHalley(model, r, theta);
+}
+bool fastTheta(const GenericRadialSymmetricProjection& model, double r, double& theta)
+{
+    return thetaByHalley(model, r, theta);
 }
 
 }  // namespace detail

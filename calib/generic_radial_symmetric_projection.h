@@ -88,15 +88,20 @@ ZB_CALIB_API zb::types::Spherical<double> reproject(const GenericRadialSymmetric
 
 namespace detail {
 
+// reproject's angle for radius r, its search begun at `start`, a guess close to the root (ignored
+// unless positive and finite): the same answer to rounding, sooner when the guess is good.
+ZB_CALIB_API float thetaFrom(const GenericRadialSymmetricProjection& model, float r, double start);
+ZB_CALIB_API double thetaFrom(const GenericRadialSymmetricProjection& model, double r, double start);
+
 // The two routes of reproject's angle, for tests and measurements.
 // rootFinderTheta: OpenCV's polynomial root finder (all complex roots, up to 300 iterations), whose
 // answer defines reproject's.
 ZB_CALIB_API float rootFinderTheta(const GenericRadialSymmetricProjection& model, float r);
 ZB_CALIB_API double rootFinderTheta(const GenericRadialSymmetricProjection& model, double r);
-// newtonTheta: the fast route alone. True with theta set where it has proved that its answer is
+// fastTheta: the fast route alone. True with theta set where it has proved that its answer is
 // the root finder's up to rounding; false where reproject takes the root finder instead.
-ZB_CALIB_API bool newtonTheta(const GenericRadialSymmetricProjection& model, float r, float& theta);
-ZB_CALIB_API bool newtonTheta(const GenericRadialSymmetricProjection& model, double r, double& theta);
+ZB_CALIB_API bool fastTheta(const GenericRadialSymmetricProjection& model, float r, float& theta);
+ZB_CALIB_API bool fastTheta(const GenericRadialSymmetricProjection& model, double r, double& theta);
 
 }  // namespace detail
 

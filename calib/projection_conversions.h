@@ -55,13 +55,14 @@ inline T angleFromAxis(T s, T z)
 
 // cos and sin of the azimuth atan2(y, x) of a point at distance s = sqrt(x^2 + y^2) from the axis,
 // as x / s and y / s: within 2·epsilon of cos(atan2(y, x)) and sin(atan2(y, x)) (and 0 on the
-// image axes, where those leave a rounding residue), for a fraction of the cost. False on the axis itself, where atan2 chooses 0 or ±pi by the signs of the zeros, and
-// where s is too small for x^2 + y^2 to keep its bits, infinite or NaN: the callers take the
-// trigonometric forms there.
+// image axes, where those leave a rounding residue), for a fraction of the cost. False on the
+// axis itself, where atan2 chooses 0 or ±pi by the signs of the zeros, and where s is too small
+// for x^2 + y^2 to keep its bits, infinite or NaN: the callers take the trigonometric forms there.
 template <typename T>
 inline bool azimuthCosSin(T x, T y, T s, T& cosPhi, T& sinPhi)
 {
-    // Above the square root of the smallest normal number by a margin of the mantissa's width.
+    // Far enough above the square root of the smallest normal number that x^2 + y^2 keeps its
+    // relative precision when one of the squares falls below the normal range.
     constexpr T kSmallest = sizeof(T) == sizeof(float) ? T(0x1p-50) : T(0x1p-450);
     if (!(s >= kSmallest && s <= std::numeric_limits<T>::max())) {
         return false;

@@ -1,14 +1,21 @@
 #include "calib/generic_asymmetric_projection.h"
+#include "calib/projection_conversions.h"
+#include "calib/tests/polynomial_model_checks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace zb::calib;
 using namespace zb::types;
+using namespace zb::calib::test;
 
 const double kPi = 3.14159265358979323846;
 
@@ -171,6 +178,212 @@ TEST(GenericAsymmetricProjectionTest, UnreachableRadiusGivesNan)
     EXPECT_TRUE(std::isnan(nanRay.x) && std::isnan(nanRay.y) && std::isnan(nanRay.z));
     const Point3d<float> nanRayF = reproject(m, Point2d<float>{0.1f, 0.2f});
     EXPECT_TRUE(std::isnan(nanRayF.x) && std::isnan(nanRayF.y) && std::isnan(nanRayF.z));
+}
+
+struct DenseCase {
+    std::string name;
+    std::vector<double> k;
+    double i[3];
+    double j[3];
+    double l[4];
+    double m[4];
+
+    GenericAsymmetricProjection model() const
+    {
+        GenericAsymmetricProjection a;
+        a.setRadSymProjection(withK(k));
+        for (std::size_t q = 0; q < 3; ++q) {
+            a.setI(q, i[q]);
+            a.setJ(q, j[q]);
+        }
+        for (std::size_t q = 0; q < 4; ++q) {
+            a.setL(q, l[q]);
+            a.setM(q, m[q]);
+        }
+        return a;
+    }
+};
+
+void PrintTo(const DenseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<DenseCase> denseCases()
+{
+    const std::vector<double> fisheye{1, -0.05, 0.002, 0, 0};
+    return {
+        {"smallOffsets", fisheye, {0.1, 0.1, 0.1}, {0.1, 0.1, 0.1}, {0.01, 0, 0, 0}, {0.01, 0, 0, 0}},
+        {"everyTerm",
+         fisheye,
+         {0.2, -0.05, 0.01},
+         {0.15, 0.02, -0.01},
+         {0.02, -0.01, 0.005, 0.003},
+         {0.03, 0.01, -0.02, 0.01}},
+        {"sevenRadialCoefficients",
+         {1.02, 0.03, -0.01, 0.001, -0.00005, 0.000002, -0.0000001},
+         {0.1, 0.1, 0.1},
+         {0.1, 0.1, 0.1},
+         {0.01, 0.005, 0, 0},
+         {0.01, 0, 0.005, 0}},
+        // rho turns at 0.636 inside the image: radii beyond have no angle.
+        {"radialTurning", {1, 0, -0.5}, {0.1, 0.1, 0.1}, {0.1, 0.1, 0.1}, {0.01, 0, 0, 0}, {0.01, 0, 0, 0}},
+        {"noOffsets", {1, 0, 0, 0, 0}, {0.1, 0.1, 0.1}, {0.1, 0.1, 0.1}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"nanOffset", fisheye, {0.1, 0.1, 0.1}, {0.1, 0.1, 0.1}, {0.01, NAN, 0, 0}, {0.01, 0, 0, 0}},
+        {"radialAllZero", {0, 0, 0, 0, 0}, {0.1, 0.1, 0.1}, {0.1, 0.1, 0.1}, {0.01, 0, 0, 0}, {0.01, 0, 0, 0}},
+    };
+}
+
+// reproject against the route with the root finder for both radial inverses, over 100,000 image
+// points from the centre to past the corner of a 180-degree fisheye image, at azimuths spread
+// round the circle. The angular form: theta within 8 ulp in double and 1 in float, phi within
+// 16·eps. The Cartesian form takes the azimuth from the coordinates instead of atan2: its ray is
+// within 8·eps·(1 + r / rho'(theta)) of the ray the angular form gives, the factor being how much
+// the inverse magnifies a change of the image point. NaN results are the same set in both.
+class AsymmetricReprojectAgreementTest : public testing::TestWithParam<DenseCase> {
+protected:
+    template <typename T>
+    void compare(std::int64_t thetaUlps)
+    {
+        const DenseCase& c = GetParam();
+        const GenericAsymmetricProjection m = c.model();
+        const double eps = std::numeric_limits<T>::epsilon();
+        const int count = 100000;
+        const double golden = 2.399963229728653;  // radians between successive azimuths
+        int failures = 0;
+        for (int q = 0; q <= count && failures < 5; ++q) {
+            const double r = -0.05 + 2.05 * q / count;
+            const double phi = std::remainder(q * golden, 2 * 3.14159265358979323846);
+            const Polar<T> polar{T(phi), T(r)};
+            const Spherical<T> got = reproject(m, polar);
+            const Spherical<T> want = detail::reprojectByRootFinder(m, polar);
+            const bool angularOk = std::isnan(want.theta)
+                                       ? std::isnan(got.theta)
+                                       : !std::isnan(got.theta) && ulps(got.theta, want.theta) <= thetaUlps &&
+                                             std::abs(double(got.phi) - want.phi) <= 16 * eps && got.r == want.r;
+            bool rayOk = true;
+            if (r >= 0) {
+                const Point2d<T> point = conversions::polarToImage(polar);
+                const Point3d<T> ray = reproject(m, point);
+                const Spherical<T> s = detail::reprojectByRootFinder(m, conversions::imageToPolar(point));
+                const Point3d<T> wantRay = conversions::sphericalToCartesian(s);
+                if (std::isnan(s.theta)) {
+                    rayOk = std::isnan(ray.x) && std::isnan(ray.y) && std::isnan(ray.z);
+                } else {
+                    double slope = 0;
+                    for (std::size_t k = 0; k < c.k.size(); ++k) {
+                        slope += double(2 * k + 1) * c.k[k] * std::pow(double(s.theta), double(2 * k));
+                    }
+                    const double bound = 8 * eps * (1 + r / std::abs(slope));
+                    rayOk = std::abs(double(ray.x) - wantRay.x) <= bound &&
+                            std::abs(double(ray.y) - wantRay.y) <= bound &&
+                            std::abs(double(ray.z) - wantRay.z) <= bound;
+                }
+            }
+            if (!angularOk || !rayOk) {
+                ++failures;
+                ADD_FAILURE() << c.name << (sizeof(T) == 4 ? " float" : " double") << " r=" << r << " phi=" << phi
+                              << ": angles " << got.phi << ", " << got.theta << " root finder route " << want.phi
+                              << ", " << want.theta << (rayOk ? "" : "; the ray differs");
+            }
+        }
+    }
+};
+
+TEST_P(AsymmetricReprojectAgreementTest, Double)
+{
+    compare<double>(8);
+}
+
+TEST_P(AsymmetricReprojectAgreementTest, Float)
+{
+    compare<float>(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibrations, AsymmetricReprojectAgreementTest, testing::ValuesIn(denseCases()),
+                         [](const testing::TestParamInfo<DenseCase>& info) { return info.param.name; });
+
+// project the way its formulas give it: pow terms, the azimuth's trigonometric values, and for a
+// point the round trip through the angular form.
+template <typename T>
+Polar<T> projectByPow(const GenericAsymmetricProjection& m, const Spherical<T>& s)
+{
+    const T rho = rhoByPow(m.radSymProjection(), s.theta);
+    const T c = std::cos(s.phi);
+    const T sn = std::sin(s.phi);
+    const T c2 = std::cos(s.phi + s.phi);
+    const T s2 = std::sin(s.phi + s.phi);
+    const double theta = s.theta;
+    auto poly = [&](double a0, double a1, double a2) {
+        return a0 * std::pow(theta, 1.0) + a1 * std::pow(theta, 3.0) + a2 * std::pow(theta, 5.0);
+    };
+    auto fourier = [&](double b0, double b1, double b2, double b3) {
+        return b0 * double(c) + b1 * double(sn) + b2 * double(c2) + b3 * double(s2);
+    };
+    const double dr = poly(m.j(0), m.j(1), m.j(2)) * fourier(m.m(0), m.m(1), m.m(2), m.m(3));
+    const double dt = poly(m.i(0), m.i(1), m.i(2)) * fourier(m.l(0), m.l(1), m.l(2), m.l(3));
+    const T u = T(double(rho * c) + (dr * double(c) - dt * double(sn)));
+    const T v = T(double(rho * sn) + (dr * double(sn) + dt * double(c)));
+    return {std::atan2(v, u), std::sqrt(v * v + u * u)};
+}
+
+// Over a dense table of directions: both forms of project within 16·eps·(r + sum |k_i|·theta^(2i+1))
+// of their formulas (whose round trip through the angles of the image point is the larger part of
+// that), and bit for bit on the optical axis, where the Cartesian form keeps that round trip.
+template <typename T>
+void expectProjectAgrees(const DenseCase& c)
+{
+    const GenericAsymmetricProjection m = c.model();
+    const double eps = std::numeric_limits<T>::epsilon();
+    const double pi = 3.14159265358979323846;
+    int failures = 0;
+    for (int a = 0; a <= 400 && failures < 5; ++a) {
+        for (int b = 0; b <= 400 && failures < 5; ++b) {
+            const double theta = 2.2 * a / 400;
+            const double phi = -pi + 2 * pi * b / 400;
+            const Spherical<T> s{T(phi), T(theta), T(1)};
+            const Polar<T> got = project(m, s);
+            const Polar<T> want = projectByPow(m, s);
+            const double bound =
+                16 * eps * (std::abs(double(want.r)) + absoluteTerms(m.radSymProjection(), double(s.theta)));
+            const bool angularOk =
+                (std::abs(double(got.r) - want.r) <= bound || sameBits(got.r, want.r)) &&
+                (want.r == 0 || std::isnan(want.r) || std::abs(double(got.phi) - want.phi) * want.r <= bound);
+            const Point3d<T> p = conversions::sphericalToCartesian(s);
+            const Point2d<T> gotPoint = project(m, p);
+            const Polar<T> wantPolar = projectByPow(m, conversions::cartesianToSpherical(p));
+            const Point2d<T> wantPoint = conversions::polarToImage(wantPolar);
+            const bool pointOk = (std::abs(double(gotPoint.x) - wantPoint.x) <= bound &&
+                                  std::abs(double(gotPoint.y) - wantPoint.y) <= bound) ||
+                                 (sameBits(gotPoint.x, wantPoint.x) && sameBits(gotPoint.y, wantPoint.y));
+            if (!angularOk || !pointOk) {
+                ++failures;
+                ADD_FAILURE() << c.name << (sizeof(T) == 4 ? " float" : " double") << " theta=" << theta
+                              << " phi=" << phi << ": " << got.phi << ", " << got.r << " by formula " << want.phi
+                              << ", " << want.r << "; point " << gotPoint.x << ", " << gotPoint.y << " by formula "
+                              << wantPoint.x << ", " << wantPoint.y;
+            }
+        }
+    }
+    for (T x : {T(0), -T(0)}) {
+        for (T y : {T(0), -T(0)}) {
+            for (T z : {T(1), T(-1)}) {
+                const Point3d<T> p{x, y, z};
+                const Point2d<T> got = project(m, p);
+                const Point2d<T> want = conversions::polarToImage(project(m, conversions::cartesianToSpherical(p)));
+                EXPECT_TRUE(sameBits(got.x, want.x) && sameBits(got.y, want.y))
+                    << c.name << " axis point " << x << ", " << y << ", " << z;
+            }
+        }
+    }
+}
+
+TEST(GenericAsymmetricProjectionTest, ProjectAgreesWithItsFormulas)
+{
+    for (const DenseCase& c : denseCases()) {
+        expectProjectAgrees<double>(c);
+        expectProjectAgrees<float>(c);
+    }
 }
 
 TEST(GenericAsymmetricProjectionTest, DefaultsAndEquality)

@@ -1,30 +1,20 @@
 #include "calib/generic_radial_symmetric_projection.h"
+#include "calib/tests/polynomial_model_checks.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace {
 
 using namespace zb::calib;
 using namespace zb::types;
-
-GenericRadialSymmetricProjection withK(const std::vector<double>& k)
-{
-    GenericRadialSymmetricProjection m;
-    m.setNumParamsK(k.size());
-    for (std::size_t i = 0; i < k.size(); ++i) {
-        m.setK(i, k[i]);
-    }
-    return m;
-}
+using namespace zb::calib::test;
 
 std::vector<double> coefficients(const GenericRadialSymmetricProjection& m)
 {
@@ -64,6 +54,30 @@ TEST(GenericRadialSymmetricProjectionTest, SmallestNonNegativeRealRootIsChosen)
     EXPECT_TRUE(std::isnan(reproject(m, Polar<double>{0.0, 0.7}).theta));
 }
 
+// A start only changes where the search begins: one at the larger root, beyond the turning
+// point, one far off and one at the root itself all give the smallest root.
+TEST(GenericRadialSymmetricProjectionTest, StartDoesNotChangeTheRoot)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> k;
+        double r;
+        double start;
+    };
+    const Case cases[] = {
+        {"at the larger root", {1, 0, -0.5}, 0.5, 1.0},  {"beyond the turning point", {1, 0, -0.5}, 0.5, 0.9},
+        {"far above", {1, -0.05, 0.002}, 1.2, 40.0},     {"far below", {1, -0.05, 0.002}, 1.2, 1e-9},
+        {"at the root", {1, -0.05, 0.002}, 1.2, 1.3026}, {"past a flat stretch", {1, -1, 0.3}, 0.3, 2.0},
+    };
+    for (const Case& c : cases) {
+        const GenericRadialSymmetricProjection m = withK(c.k);
+        const double want = detail::rootFinderTheta(m, c.r);
+        EXPECT_LE(ulps(detail::thetaFrom(m, c.r, c.start), want), 4) << c.name;
+        const float wantF = detail::rootFinderTheta(m, float(c.r));
+        EXPECT_LE(ulps(detail::thetaFrom(m, float(c.r), c.start), wantF), 1) << c.name;
+    }
+}
+
 TEST(GenericRadialSymmetricProjectionTest, UnreachableRadiusGivesNan)
 {
     struct Case {
@@ -91,21 +105,6 @@ TEST(GenericRadialSymmetricProjectionTest, UnreachableRadiusGivesNan)
     // project never fails: without coefficients every direction lands on the centre.
     EXPECT_EQ(project(withK({}), Spherical<double>{0.1, 0.8, 1.0}).r, 0.0);
     EXPECT_EQ(project(withK({0, 0, 0, 0, 0}), Spherical<float>{0.1f, 0.8f, 1.0f}).r, 0.0f);
-}
-
-// Distance in units in the last place between two finite values of the same sign (or zeros).
-template <typename T>
-std::int64_t ulps(T a, T b)
-{
-    using Bits = std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>;
-    if (a == b) {
-        return 0;
-    }
-    Bits x;
-    Bits y;
-    std::memcpy(&x, &a, sizeof a);
-    std::memcpy(&y, &b, sizeof b);
-    return x > y ? std::int64_t(x) - y : std::int64_t(y) - x;
 }
 
 // reproject's angle against the root finder's over a dense table of radii, from a little below 0
@@ -150,7 +149,7 @@ protected:
             const bool agree = std::isnan(want) ? std::isnan(got) : !std::isnan(got) && ulps(got, want) <= maxUlps;
             T fast;
             const bool mustBeFast = r > T(0) && r <= T(c.fastUpTo);
-            const bool fastAnswered = detail::newtonTheta(m, r, fast);
+            const bool fastAnswered = detail::fastTheta(m, r, fast);
             if (!agree || (mustBeFast && !fastAnswered)) {
                 ++mismatches;
                 ADD_FAILURE() << c.name << (sizeof(T) == 4 ? " float" : " double") << " r=" << double(r)
@@ -227,36 +226,6 @@ TEST(GenericRadialSymmetricProjectionTest, ProjectEvaluatesEveryCoefficient)
     const Point2d<double> uv = project(m, Point3d<double>{0.0, std::sin(theta), std::cos(theta)});
     EXPECT_NEAR(uv.x, 0.0, 1e-15);
     EXPECT_DOUBLE_EQ(uv.y, theta + 0.5 * std::pow(theta, 13));
-}
-
-// rho the way project defines it: pow terms from k_0 on, in float a float running sum.
-template <typename T>
-T rhoByPow(const GenericRadialSymmetricProjection& m, T theta)
-{
-    T rho = T(0);
-    for (std::size_t i = 0; i < m.numParamsK(); ++i) {
-        rho = T(double(rho) + std::pow(double(theta), double(2 * i + 1)) * m.k(i));
-    }
-    return rho;
-}
-
-// sum |k_i|·|theta|^(2i+1): the scale of the rounding of any form of rho.
-double absoluteTerms(const GenericRadialSymmetricProjection& m, double theta)
-{
-    double sum = 0.0;
-    for (std::size_t i = 0; i < m.numParamsK(); ++i) {
-        sum += std::abs(m.k(i)) * std::pow(std::abs(theta), double(2 * i + 1));
-    }
-    return sum;
-}
-
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
-}
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
 }
 
 // Over a dense table of angles from slightly negative to past the backward axis, and at extremes:
