@@ -3,7 +3,7 @@
 // Layout (a camera file nests the two blocks under Camera.CalibrationData; an intrinsic or
 // extrinsic file holds its block as the root element):
 //
-//   <IntrinsicData model="c_generic_r_sym">   one of the six model type strings, required
+//   <IntrinsicData model="c_generic_r_sym">   the typeStr() of one of the models, required
 //       <ImageOrigin>  optional, 0; subtracted from cc1 and cc2, always written 0
 //       <ImageHeight> <ImageWidth>             counts, required
 //       <fc1> <fc2> <cc1> <cc2>                reals, required
