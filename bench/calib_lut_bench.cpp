@@ -12,13 +12,12 @@
 #include "bench/ratio_reporter.h"
 #include "calib/lut.h"
 #include "calib/lut_cache.h"
+#include "calib/tests/sample_models.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-
-#include <boost/variant/get.hpp>
 
 #include <string>
 #include <vector>
@@ -32,18 +31,14 @@ using zb::types::Point2d;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kPixels = kWidth * kHeight;
-constexpr double kK1 = -0.05;
-constexpr double kK2 = 0.002;
 constexpr double kFisheyeFocal = 407.0;
 constexpr double kPinholeFocal = 500.0;
 
-// rho = theta - 0.05·theta^3 + 0.002·theta^5, which is OpenCV's fisheye model with D = (k1, k2).
+// The sample fisheye polynomial, which is OpenCV's fisheye model with D = (k1, k2).
 Camera fisheye()
 {
     Intrinsic in(ProjectionModelType::GenericRadialSymmetric, kWidth, kHeight);
-    auto& radial = boost::get<GenericRadialSymmetricProjection>(in.projectionModel().variant());
-    radial.setK(1, kK1);
-    radial.setK(2, kK2);
+    in.projectionModel().variant() = samples::fisheyeRadial();
     in.setFx(kFisheyeFocal);
     in.setFy(kFisheyeFocal);
     in.setCx((kWidth - 1) / 2.0);
@@ -154,7 +149,7 @@ void BM_FisheyeInitMap(benchmark::State& state)
     const OneThread oneThread;
     const cv::Matx33d k(kFisheyeFocal, 0, (kWidth - 1) / 2.0, 0, kFisheyeFocal, (kHeight - 1) / 2.0, 0, 0, 1);
     const cv::Matx33d p(kPinholeFocal, 0, (kWidth - 1) / 2.0, 0, kPinholeFocal, (kHeight - 1) / 2.0, 0, 0, 1);
-    const cv::Vec4d d(kK1, kK2, 0, 0);
+    const cv::Vec4d d(samples::kFisheyeK1, samples::kFisheyeK2, 0, 0);
     for (auto _ : state) {
         cv::Mat map1;
         cv::Mat map2;

@@ -3,7 +3,7 @@
 // Layout (a camera file nests the two blocks under Camera.CalibrationData; an intrinsic or
 // extrinsic file holds its block as the root element):
 //
-//   <IntrinsicData model="c_generic_r_sym">   one of the six model type strings, required
+//   <IntrinsicData model="c_generic_r_sym">   the typeStr() of one of the models, required
 //       <ImageOrigin>  optional, 0; subtracted from cc1 and cc2, always written 0
 //       <ImageHeight> <ImageWidth>             counts, required
 //       <fc1> <fc2> <cc1> <cc2>                reals, required
@@ -169,9 +169,23 @@ std::string indexed(char letter, std::size_t index)
 
 // --- reading -------------------------------------------------------------------------------------
 
+// Each model's parameters after the common elements. The parameterless models read nothing; a
+// model with parameters has its own overload, and false means the file lacks one of them.
+template <typename Parameterless>
+bool readParameters(Parameterless&, const pt::ptree&)
+{
+    return true;
+}
+
+bool readParameters(EquiangularProjection& model, const pt::ptree& tree)
+{
+    model.setK(optional<double>(tree, "k1", 1.0));
+    return true;
+}
+
 // The coefficients are gathered before the model is sized: the count is the file's word, and one
 // far beyond the coefficients present must fail at the first missing one, not allocate for itself.
-bool readFromTree(GenericRadialSymmetricProjection& model, const pt::ptree& tree)
+bool readParameters(GenericRadialSymmetricProjection& model, const pt::ptree& tree)
 {
     const Count n = optional<Count>(tree, "no_k", 5);
     std::vector<double> coefficients;
@@ -189,10 +203,10 @@ bool readFromTree(GenericRadialSymmetricProjection& model, const pt::ptree& tree
     return true;
 }
 
-bool readFromTree(GenericAsymmetricProjection& model, const pt::ptree& tree)
+bool readParameters(GenericAsymmetricProjection& model, const pt::ptree& tree)
 {
     GenericRadialSymmetricProjection radSym;
-    if (!readFromTree(radSym, tree)) {
+    if (!readParameters(radSym, tree)) {
         return false;
     }
     model.setRadSymProjection(radSym);
@@ -211,44 +225,29 @@ bool readFromTree(GenericAsymmetricProjection& model, const pt::ptree& tree)
     return true;
 }
 
+// The model named by the file; the names are the models' typeStr(). On a false or a throw the
+// model is left as it was.
 bool readFromTree(ProjectionModel& model, const pt::ptree& tree)
 {
     const std::string name = tree.get<std::string>("<xmlattr>.model");
-    if (name == EpipolarEquidistantProjection::typeStr()) {
-        model.variant() = EpipolarEquidistantProjection();
-        return true;
-    }
-    if (name == EquiangularProjection::typeStr()) {
-        EquiangularProjection equiangular;
-        equiangular.setK(optional<double>(tree, "k1", 1.0));
-        model.variant() = equiangular;
-        return true;
-    }
-    if (name == GenericAsymmetricProjection::typeStr()) {
-        GenericAsymmetricProjection asymmetric;
-        if (!readFromTree(asymmetric, tree)) {
-            return false;
+    bool named = false;
+    bool read = false;
+    forEachModel([&](auto tag) {
+        using Model = typename decltype(tag)::type;
+        if (named || name != Model::typeStr()) {
+            return;
         }
-        model.variant() = asymmetric;
-        return true;
-    }
-    if (name == GenericRadialSymmetricProjection::typeStr()) {
-        GenericRadialSymmetricProjection radSym;
-        if (!readFromTree(radSym, tree)) {
-            return false;
+        named = true;
+        Model held;
+        read = readParameters(held, tree);
+        if (read) {
+            model.variant() = held;
         }
-        model.variant() = radSym;
-        return true;
+    });
+    if (!named) {
+        throw std::invalid_argument("Unkown projection model");
     }
-    if (name == PerspectiveProjection::typeStr()) {
-        model.variant() = PerspectiveProjection();
-        return true;
-    }
-    if (name == EquirectangularProjection::typeStr()) {
-        model.variant() = EquirectangularProjection();
-        return true;
-    }
-    throw std::invalid_argument("Unkown projection model");
+    return read;
 }
 
 // Takes the values as stored: nothing is recomputed from them.
@@ -308,7 +307,18 @@ pt::ptree readFile(const std::string& path)
 
 // --- writing -------------------------------------------------------------------------------------
 
-void saveToTree(const GenericRadialSymmetricProjection& model, pt::ptree& tree)
+// The counterparts of readParameters.
+template <typename Parameterless>
+void saveParameters(const Parameterless&, pt::ptree&)
+{
+}
+
+void saveParameters(const EquiangularProjection& model, pt::ptree& tree)
+{
+    add<double>(tree, "k1", model.k());
+}
+
+void saveParameters(const GenericRadialSymmetricProjection& model, pt::ptree& tree)
 {
     add<Count>(tree, "no_k", model.numParamsK());
     for (std::size_t i = 0; i < model.numParamsK(); ++i) {
@@ -316,9 +326,9 @@ void saveToTree(const GenericRadialSymmetricProjection& model, pt::ptree& tree)
     }
 }
 
-void saveToTree(const GenericAsymmetricProjection& model, pt::ptree& tree)
+void saveParameters(const GenericAsymmetricProjection& model, pt::ptree& tree)
 {
-    saveToTree(model.radSymProjection(), tree);
+    saveParameters(model.radSymProjection(), tree);
     for (std::size_t i = 0; i < 3; ++i) {
         add<double>(tree, indexed('i', i), model.i(i));
     }
@@ -333,20 +343,6 @@ void saveToTree(const GenericAsymmetricProjection& model, pt::ptree& tree)
     }
 }
 
-// The parameters of each model after the common elements; the three parameterless models add
-// nothing.
-struct ModelParameterWriter : boost::static_visitor<void> {
-    explicit ModelParameterWriter(pt::ptree& tree) : m_tree(tree) {}
-    void operator()(const EquiangularProjection& model) const { add<double>(m_tree, "k1", model.k()); }
-    void operator()(const GenericRadialSymmetricProjection& model) const { saveToTree(model, m_tree); }
-    void operator()(const GenericAsymmetricProjection& model) const { saveToTree(model, m_tree); }
-    template <typename Parameterless>
-    void operator()(const Parameterless&) const
-    {
-    }
-    pt::ptree& m_tree;
-};
-
 void saveToTree(const Intrinsic& intrinsic, pt::ptree& tree)
 {
     add<double>(tree, "ImageOrigin", 0.0);
@@ -359,7 +355,8 @@ void saveToTree(const Intrinsic& intrinsic, pt::ptree& tree)
     add<double>(tree, "skew", intrinsic.skew());
     add<double>(tree, "theta_max_d", intrinsic.thetaMax());
     tree.add("<xmlattr>.model", intrinsic.projectionModel().typeStr());
-    boost::apply_visitor(ModelParameterWriter(tree), intrinsic.projectionModel().variant());
+    boost::apply_visitor([&tree](const auto& model) { saveParameters(model, tree); },
+                         intrinsic.projectionModel().variant());
 }
 
 void saveToTree(const Extrinsic& extrinsic, pt::ptree& tree)

@@ -34,25 +34,12 @@ ProjectionModel::ProjectionModel() : m_variant(EpipolarEquidistantProjection()) 
 
 ProjectionModel::ProjectionModel(ProjectionModelType type) : m_variant(EpipolarEquidistantProjection())
 {
-    switch (type) {
-    case ProjectionModelType::EpipolarEquidistant:
-        break;
-    case ProjectionModelType::Equiangular:
-        m_variant = EquiangularProjection();
-        break;
-    case ProjectionModelType::GenericAsymmetric:
-        m_variant = GenericAsymmetricProjection();
-        break;
-    case ProjectionModelType::GenericRadialSymmetric:
-        m_variant = GenericRadialSymmetricProjection();
-        break;
-    case ProjectionModelType::Perspective:
-        m_variant = PerspectiveProjection();
-        break;
-    case ProjectionModelType::Equirectangular:
-        m_variant = EquirectangularProjection();
-        break;
-    }
+    forEachModel([this, type](auto tag) {
+        using Model = typename decltype(tag)::type;
+        if (Model::type() == type) {
+            m_variant = Model();
+        }
+    });
 }
 
 ProjectionModel::ProjectionModel(const ProjectionModel& other) : m_variant(other.m_variant) {}

@@ -1,8 +1,23 @@
 #pragma once
 
-// ProjectionModel holds exactly one of the six projection models by value, so that an intrinsic
+// ProjectionModel holds exactly one of the projection models by value, so that an intrinsic
 // calibration can carry any of them without virtual dispatch. The variant's alternative index is
 // the model's ProjectionModelType code.
+//
+// The variant's list of types is the one list of models: the code-to-model constructor, the
+// calibration files' model names and the tests over every model are all built from it.
+//
+// Adding a model:
+//   1. Give it the next code in projection_model_type.h; codes are stored in files and never
+//      change.
+//   2. Write it as a value type in a file of its own (epipolar_equidistant_projection.h is the
+//      smallest): a contract at the top, static type() and typeStr(), operator== and operator!=,
+//      and the eight free project/reproject overloads (float and double, Cartesian and angular).
+//   3. Include it below and append it to Variant, at the index of its code.
+//   4. If it has parameters: its readParameters and saveParameters in calibration_file.cpp, and
+//      its elements in the layout at the top of that file.
+//   5. Its reach and tolerances in tests/projection_models_test.cpp (the table does not compile
+//      without them) and, if it has parameters, a sample in tests/sample_models.h.
 //
 // projectWith and reprojectWith are inline on purpose: each library that maps pixels compiles
 // its own dispatch, and the model's free project/reproject does the arithmetic, so the result is
@@ -34,7 +49,7 @@ public:
 
     // Holds an EpipolarEquidistantProjection.
     ProjectionModel();
-    // Holds a default-constructed model of the given type; a code outside 0 to 5 keeps type 0.
+    // Holds a default-constructed model of the given type; a code that no model has keeps type 0.
     ProjectionModel(ProjectionModelType type);
     // No move constructor on purpose: moving copies, so a moved-from model stays usable.
     ProjectionModel(const ProjectionModel& other);
@@ -58,60 +73,85 @@ private:
 ZB_CALIB_API bool operator==(const ProjectionModel& a, const ProjectionModel& b);
 ZB_CALIB_API bool operator!=(const ProjectionModel& a, const ProjectionModel& b);
 
+// The type of one model of the list, handed to forEachModel's function without making a model.
+template <typename Model>
+struct ModelTag {
+    using type = Model;
+};
+
 namespace detail {
 
-template <typename In, typename Out>
-struct ProjectVisitor : boost::static_visitor<Out> {
-    explicit ProjectVisitor(const In& in) : m_in(in) {}
-    template <typename Model>
-    Out operator()(const Model& model) const
+template <typename Variant>
+struct ModelList;
+
+template <typename... Models>
+struct ModelList<boost::variant<Models...>> {
+    template <typename F>
+    static void forEach(F& f)
     {
-        return project(model, m_in);
+        (f(ModelTag<Models>()), ...);
     }
-    const In& m_in;
 };
 
-template <typename In, typename Out>
-struct ReprojectVisitor : boost::static_visitor<Out> {
-    explicit ReprojectVisitor(const In& in) : m_in(in) {}
-    template <typename Model>
-    Out operator()(const Model& model) const
-    {
-        return reproject(model, m_in);
-    }
-    const In& m_in;
-};
+template <typename Out, typename In>
+Out projectHeld(const ProjectionModel& model, const In& in)
+{
+    return boost::apply_visitor([&in](const auto& m) -> Out { return project(m, in); }, model.variant());
+}
+
+template <typename Out, typename In>
+Out reprojectHeld(const ProjectionModel& model, const In& in)
+{
+    return boost::apply_visitor([&in](const auto& m) -> Out { return reproject(m, in); }, model.variant());
+}
 
 }  // namespace detail
 
+// Calls f(ModelTag<Model>()) for every model of the variant, in the order of their type codes.
+template <typename F>
+void forEachModel(F&& f)
+{
+    detail::ModelList<ProjectionModel::Variant>::forEach(f);
+}
+
 inline zb::types::Point2d<float> projectWith(const ProjectionModel& model, const zb::types::Point3d<float>& p)
 {
-    using V = detail::ProjectVisitor<zb::types::Point3d<float>, zb::types::Point2d<float>>;
-    return boost::apply_visitor(V(p), model.variant());
+    return detail::projectHeld<zb::types::Point2d<float>>(model, p);
 }
 
 inline zb::types::Point2d<double> projectWith(const ProjectionModel& model, const zb::types::Point3d<double>& p)
 {
-    using V = detail::ProjectVisitor<zb::types::Point3d<double>, zb::types::Point2d<double>>;
-    return boost::apply_visitor(V(p), model.variant());
+    return detail::projectHeld<zb::types::Point2d<double>>(model, p);
+}
+
+inline zb::types::Polar<float> projectWith(const ProjectionModel& model, const zb::types::Spherical<float>& s)
+{
+    return detail::projectHeld<zb::types::Polar<float>>(model, s);
 }
 
 inline zb::types::Polar<double> projectWith(const ProjectionModel& model, const zb::types::Spherical<double>& s)
 {
-    using V = detail::ProjectVisitor<zb::types::Spherical<double>, zb::types::Polar<double>>;
-    return boost::apply_visitor(V(s), model.variant());
+    return detail::projectHeld<zb::types::Polar<double>>(model, s);
 }
 
 inline zb::types::Point3d<float> reprojectWith(const ProjectionModel& model, const zb::types::Point2d<float>& p)
 {
-    using V = detail::ReprojectVisitor<zb::types::Point2d<float>, zb::types::Point3d<float>>;
-    return boost::apply_visitor(V(p), model.variant());
+    return detail::reprojectHeld<zb::types::Point3d<float>>(model, p);
 }
 
 inline zb::types::Point3d<double> reprojectWith(const ProjectionModel& model, const zb::types::Point2d<double>& p)
 {
-    using V = detail::ReprojectVisitor<zb::types::Point2d<double>, zb::types::Point3d<double>>;
-    return boost::apply_visitor(V(p), model.variant());
+    return detail::reprojectHeld<zb::types::Point3d<double>>(model, p);
+}
+
+inline zb::types::Spherical<float> reprojectWith(const ProjectionModel& model, const zb::types::Polar<float>& p)
+{
+    return detail::reprojectHeld<zb::types::Spherical<float>>(model, p);
+}
+
+inline zb::types::Spherical<double> reprojectWith(const ProjectionModel& model, const zb::types::Polar<double>& p)
+{
+    return detail::reprojectHeld<zb::types::Spherical<double>>(model, p);
 }
 
 }  // namespace calib

@@ -21,6 +21,7 @@
 #include "calib/camera.h"
 #include "calib/extrinsic.h"
 #include "calib/intrinsic.h"
+#include "calib/tests/sample_models.h"
 #include "testing/stream_capture.h"
 
 namespace zb::calib {
@@ -203,7 +204,7 @@ Intrinsic withModel(ProjectionModelType type, const std::function<void(Projectio
 TEST_F(CalibrationFile, IntrinsicOfEveryModelReadsBackEqual)
 {
     const auto none = [](ProjectionModel::Variant&) {};
-    const std::vector<std::pair<const char*, Intrinsic>> cases = {
+    std::vector<std::pair<std::string, Intrinsic>> cases = {
         {"epipolar", withModel(ProjectionModelType::EpipolarEquidistant, none)},
         {"equiangular", withModel(ProjectionModelType::Equiangular,
                                   [](ProjectionModel::Variant& v) { boost::get<EquiangularProjection>(v).setK(0.7); })},
@@ -233,6 +234,10 @@ TEST_F(CalibrationFile, IntrinsicOfEveryModelReadsBackEqual)
         {"perspective", withModel(ProjectionModelType::Perspective, none)},
         {"equirectangular", withModel(ProjectionModelType::Equirectangular, none)},
     };
+    for (const ProjectionModel& sample : samples::sampleModels()) {
+        cases.emplace_back(sample.typeStr(),
+                           withModel(sample.type(), [&sample](ProjectionModel::Variant& v) { v = sample.variant(); }));
+    }
     for (const auto& [name, in] : cases) {
         in.saveToFile(path("intrinsic.xml"));
         EXPECT_EQ(Intrinsic::readFromFile(path("intrinsic.xml")), in) << name;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 namespace {
@@ -34,6 +35,23 @@ TEST(ProjectionModelTest, TypeCodesAndStrings)
     }
     EXPECT_EQ(EquiangularProjection::type(), ProjectionModelType::Equiangular);
     EXPECT_EQ(GenericAsymmetricProjection::type(), ProjectionModelType::GenericAsymmetric);
+}
+
+// The constructor from a code and the files' model names are built from the list, so each model
+// must sit at the index of its own code and have a name of its own.
+TEST(ProjectionModelTest, EveryModelOfTheListSitsAtItsCode)
+{
+    int index = 0;
+    std::set<std::string> names;
+    forEachModel([&](auto tag) {
+        using Model = typename decltype(tag)::type;
+        EXPECT_EQ(static_cast<int>(Model::type()), index) << Model::typeStr();
+        const ProjectionModel m(Model::type());
+        ASSERT_NE(boost::get<Model>(&m.variant()), nullptr) << Model::typeStr();
+        EXPECT_EQ(m.typeStr(), Model::typeStr());
+        EXPECT_TRUE(names.insert(Model::typeStr()).second) << Model::typeStr() << " is taken";
+        ++index;
+    });
 }
 
 TEST(ProjectionModelTest, OutOfRangeCodeGivesTypeZero)

@@ -1,12 +1,15 @@
-// One table over all six projection models: the properties every model must have, checked the
-// same way for each, in float and in double.
+// One table over every projection model of the list: the properties every model must have, checked
+// the same way for each, in float and in double.
 
 #include "calib/projection_model.h"
+#include "calib/tests/sample_models.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -16,62 +19,56 @@ using namespace zb::types;
 
 const double kPi = 3.14159265358979323846;
 
-// Round-trip tolerance on the unit ray, stated once per model and precision. The closed forms and
-// the root finder are good to a few ulps; the asymmetric model takes one Newton step only, so
-// it is good to the size of its offsets' curvature.
-struct ModelCase {
-    std::string name;
-    ProjectionModel model;
+// How far each model is checked, and its round-trip tolerance on the unit ray, stated once per
+// model and precision. The closed forms and the root finder are good to a few ulps; the
+// asymmetric model takes one Newton step only, so it is good to the size of its offsets'
+// curvature. Every model of the list needs one: a new model does not compile here without it.
+struct Reach {
     double thetaMax;  // the grid of directions stays inside the model's reach
     double tolDouble;
     double tolFloat;
 };
 
-GenericRadialSymmetricProjection fisheyeRadial()
+Reach reach(ModelTag<EpipolarEquidistantProjection>)
 {
-    GenericRadialSymmetricProjection r;
-    r.setK(1, -0.05);
-    r.setK(2, 0.002);
-    return r;
+    return {0.9 * kPi, 1e-15, 1e-6};
 }
+Reach reach(ModelTag<EquiangularProjection>)
+{
+    return {0.95 * kPi, 1e-15, 1e-6};
+}
+Reach reach(ModelTag<GenericAsymmetricProjection>)
+{
+    return {kPi / 2, 5e-4, 5e-4};
+}
+Reach reach(ModelTag<GenericRadialSymmetricProjection>)
+{
+    return {kPi / 2, 1e-15, 1e-6};
+}
+Reach reach(ModelTag<PerspectiveProjection>)
+{
+    return {1.3, 1e-15, 1e-6};
+}
+// Kept away from the Y axis, where v grows without bound.
+Reach reach(ModelTag<EquirectangularProjection>)
+{
+    return {1.2, 1e-15, 1e-6};
+}
+
+struct ModelCase {
+    std::string name;
+    ProjectionModel model;
+    Reach reach;
+};
 
 std::vector<ModelCase> modelCases()
 {
-    ProjectionModel equiangular(ProjectionModelType::Equiangular);
-    boost::get<EquiangularProjection>(equiangular.variant()).setK(0.8);
-
-    ProjectionModel radial(ProjectionModelType::GenericRadialSymmetric);
-    boost::get<GenericRadialSymmetricProjection>(radial.variant()) = fisheyeRadial();
-
-    ProjectionModel asymmetric(ProjectionModelType::GenericAsymmetric);
-    auto& a = boost::get<GenericAsymmetricProjection>(asymmetric.variant());
-    a.setRadSymProjection(fisheyeRadial());
-    a.setL(0, 0.01);
-    a.setL(1, 0.005);
-    a.setM(0, 0.01);
-    a.setM(2, 0.005);
-
-    return {
-        {"EpipolarEquidistant", ProjectionModel(ProjectionModelType::EpipolarEquidistant), 0.9 * kPi, 1e-15, 1e-6},
-        {"Equiangular", equiangular, 0.95 * kPi, 1e-15, 1e-6},
-        {"GenericAsymmetric", asymmetric, kPi / 2, 5e-4, 5e-4},
-        {"GenericRadialSymmetric", radial, kPi / 2, 1e-15, 1e-6},
-        {"Perspective", ProjectionModel(ProjectionModelType::Perspective), 1.3, 1e-15, 1e-6},
-        // Kept away from the Y axis, where v grows without bound.
-        {"Equirectangular", ProjectionModel(ProjectionModelType::Equirectangular), 1.2, 1e-15, 1e-6},
-    };
-}
-
-template <typename T>
-Polar<T> projectAngular(const ProjectionModel& m, const Spherical<T>& s)
-{
-    return boost::apply_visitor([&](const auto& model) { return project(model, s); }, m.variant());
-}
-
-template <typename T>
-Spherical<T> reprojectAngular(const ProjectionModel& m, const Polar<T>& p)
-{
-    return boost::apply_visitor([&](const auto& model) { return reproject(model, p); }, m.variant());
+    std::vector<ModelCase> cases;
+    forEachModel([&](auto tag) {
+        using Model = typename decltype(tag)::type;
+        cases.push_back({Model::typeStr(), samples::sampleModel(Model::type()), reach(tag)});
+    });
+    return cases;
 }
 
 template <typename T>
@@ -87,7 +84,7 @@ void expectRoundTrips(const ModelCase& c, double tol)
     const int phiSteps = 32;
     for (int i = 0; i <= thetaSteps; ++i) {
         for (int j = 0; j < phiSteps; ++j) {
-            const double theta = c.thetaMax * i / thetaSteps;
+            const double theta = c.reach.thetaMax * i / thetaSteps;
             const double phi = -kPi + 2 * kPi * j / phiSteps;
             const double x = std::sin(theta) * std::cos(phi);
             const double y = std::sin(theta) * std::sin(phi);
@@ -97,8 +94,7 @@ void expectRoundTrips(const ModelCase& c, double tol)
             const Point3d<T> back = reprojectWith(c.model, projectWith(c.model, dir));
             EXPECT_LE(distance(back, x, y, z), tol) << c.name << " cartesian theta=" << theta << " phi=" << phi;
 
-            const Spherical<T> s =
-                reprojectAngular(c.model, projectAngular(c.model, Spherical<T>{T(phi), T(theta), T(1)}));
+            const Spherical<T> s = reprojectWith(c.model, projectWith(c.model, Spherical<T>{T(phi), T(theta), T(1)}));
             const Point3d<T> sBack{s.r * std::sin(s.theta) * std::cos(s.phi), s.r * std::sin(s.theta) * std::sin(s.phi),
                                    s.r * std::cos(s.theta)};
             EXPECT_LE(distance(sBack, x, y, z), tol) << c.name << " angular theta=" << theta << " phi=" << phi;
@@ -142,25 +138,36 @@ TEST(ProjectionModelsTest, ClosedFormsMapTheCentreExactly)
 TEST(ProjectionModelsTest, ProjectThenReprojectReturnsTheDirection)
 {
     for (const ModelCase& c : modelCases()) {
-        expectRoundTrips<double>(c, c.tolDouble);
-        expectRoundTrips<float>(c, c.tolFloat);
+        expectRoundTrips<double>(c, c.reach.tolDouble);
+        expectRoundTrips<float>(c, c.reach.tolFloat);
     }
+}
+
+// Through the variant or straight to the held model, the result is the same bits, in each of the
+// eight shapes.
+template <typename In>
+void expectDispatchMatches(const ModelCase& c, const In& in, const char* shape)
+{
+    const auto viaProject = projectWith(c.model, in);
+    const auto directProject =
+        boost::apply_visitor([&](const auto& model) { return project(model, in); }, c.model.variant());
+    static_assert(std::is_same_v<decltype(viaProject), decltype(directProject)>);
+    EXPECT_EQ(std::memcmp(&viaProject, &directProject, sizeof viaProject), 0) << c.name << " project " << shape;
+
+    const auto viaReproject = reprojectWith(c.model, viaProject);
+    const auto directReproject =
+        boost::apply_visitor([&](const auto& model) { return reproject(model, viaProject); }, c.model.variant());
+    static_assert(std::is_same_v<decltype(viaReproject), decltype(directReproject)>);
+    EXPECT_EQ(std::memcmp(&viaReproject, &directReproject, sizeof viaReproject), 0) << c.name << " reproject " << shape;
 }
 
 TEST(ProjectionModelsTest, DispatchMatchesTheHeldModel)
 {
     for (const ModelCase& c : modelCases()) {
-        const Point3d<double> dir{0.3, -0.2, 0.9};
-        const Point2d<double> viaVariant = projectWith(c.model, dir);
-        const Point2d<double> direct =
-            boost::apply_visitor([&](const auto& model) { return project(model, dir); }, c.model.variant());
-        EXPECT_EQ(viaVariant.x, direct.x) << c.name;
-        EXPECT_EQ(viaVariant.y, direct.y) << c.name;
-
-        const Polar<double> polar = projectWith(c.model, Spherical<double>{0.4, 0.7, 1.0});
-        const Polar<double> polarDirect = projectAngular(c.model, Spherical<double>{0.4, 0.7, 1.0});
-        EXPECT_EQ(polar.phi, polarDirect.phi) << c.name;
-        EXPECT_EQ(polar.r, polarDirect.r) << c.name;
+        expectDispatchMatches(c, Point3d<double>{0.3, -0.2, 0.9}, "double cartesian");
+        expectDispatchMatches(c, Point3d<float>{0.3f, -0.2f, 0.9f}, "float cartesian");
+        expectDispatchMatches(c, Spherical<double>{0.4, 0.7, 1.0}, "double angular");
+        expectDispatchMatches(c, Spherical<float>{0.4f, 0.7f, 1.0f}, "float angular");
     }
 }
 
