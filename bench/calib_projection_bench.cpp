@@ -7,6 +7,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "calib/projection_model.h"
+#include "calib/tests/sample_models.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/calib3d.hpp>
@@ -19,6 +20,7 @@ namespace {
 
 using namespace zb::calib;
 using namespace zb::types;
+using zb::calib::samples::fisheyeRadial;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -27,20 +29,12 @@ constexpr int kPixels = kWidth * kHeight;
 constexpr float kFocal = 407.0f;
 constexpr float kCx = (kWidth - 1) / 2.0f;
 constexpr float kCy = (kHeight - 1) / 2.0f;
-// rho = theta - 0.05·theta^3 + 0.002·theta^5, the same polynomial as OpenCV's fisheye D below.
-constexpr double kK1 = -0.05;
-constexpr double kK2 = 0.002;
+// The fisheye polynomial of the samples, the same curve as OpenCV's fisheye D below.
+constexpr double kK1 = zb::calib::samples::kFisheyeK1;
+constexpr double kK2 = zb::calib::samples::kFisheyeK2;
 
 const std::string kBaselineName = "Baseline/cv::fisheye::undistortPoints";
 const std::string kProjectBaselineName = "Baseline/cv::fisheye::projectPoints";
-
-GenericRadialSymmetricProjection fisheyeRadial()
-{
-    GenericRadialSymmetricProjection r;
-    r.setK(1, kK1);
-    r.setK(2, kK2);
-    return r;
-}
 
 ProjectionModel benchModel(ProjectionModelType type)
 {

@@ -1,6 +1,7 @@
 #include "calib/generic_asymmetric_projection.h"
 #include "calib/projection_conversions.h"
 #include "calib/tests/polynomial_model_checks.h"
+#include "calib/tests/sample_models.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,9 @@ namespace {
 using namespace zb::calib;
 using namespace zb::types;
 using namespace zb::calib::test;
+using zb::calib::samples::fisheyeRadial;
 
 const double kPi = 3.14159265358979323846;
-
-GenericRadialSymmetricProjection fisheyeRadial()
-{
-    GenericRadialSymmetricProjection r;
-    r.setK(1, -0.05);
-    r.setK(2, 0.002);
-    return r;
-}
 
 struct ParamCase {
     std::string name;
