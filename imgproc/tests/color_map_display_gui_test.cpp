@@ -7,7 +7,6 @@
 #include <thread>
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickWindow>
@@ -19,6 +18,7 @@
 #include "imgproc/tests/color_map_reference.h"
 #include "platform/core/node_registry.h"
 #include "testing/node_rig.h"
+#include "ui/tests/gui_test_support.h"
 
 namespace {
 
@@ -55,17 +55,8 @@ TEST(ColorMapDisplayTest, JetIsBlueNearAndRedFarOnScreen)
     const QColor farthest = rgb(jet, 1);
     auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::topLevelWindows().front());
     ASSERT_NE(window, nullptr);
-    QImage shown;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 30000) {
-        QGuiApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!window->isExposed())
-            continue;
-        shown = window->grabWindow().convertToFormat(QImage::Format_RGB888);
-        if (shown.pixelColor(540, 240) == farthest)
-            break;
-    }
+    const QImage shown = zb::ui::testing::grabWhen(
+        window, [&](const QImage& image) { return image.pixelColor(540, 240) == farthest; });
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.pixelColor(540, 240), farthest);
     EXPECT_EQ(shown.pixelColor(100, 240), nearest);

@@ -6,7 +6,6 @@
 #include <string>
 #include <thread>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
 
@@ -17,6 +16,7 @@
 #include "framework/node.h"
 #include "platform/core/node_registry.h"
 #include "testing/node_rig.h"
+#include "ui/tests/gui_test_support.h"
 
 namespace {
 
@@ -74,17 +74,8 @@ TEST(DisplayPluginTest, DistanceImageReachesTheScreenThroughAColourMap)
         const zb::uint8* p = &colored(240, c);
         return QColor(p[0], p[1], p[2]);
     };
-    QImage shown;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 30000) {
-        QGuiApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!window->isExposed())
-            continue;
-        shown = window->grabWindow().convertToFormat(QImage::Format_RGB888);
-        if (shown.pixelColor(100, 240) == expected(100))
-            break;
-    }
+    const QImage shown = zb::ui::testing::grabWhen(
+        window, [&](const QImage& image) { return image.pixelColor(100, 240) == expected(100); });
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.pixelColor(100, 240), expected(100));
     EXPECT_EQ(shown.pixelColor(540, 240), expected(540));

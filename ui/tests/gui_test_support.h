@@ -84,6 +84,25 @@ inline QImage grab(QQuickWindow* window)
     return window->grabWindow().convertToFormat(QImage::Format_RGB888);
 }
 
+// Serves the GUI thread's events until a grab of the window satisfies `shows` or the deadline
+// passes; gives that grab, or the last one (null if the window never came on screen).
+inline QImage grabWhen(QQuickWindow* window, const std::function<bool(const QImage&)>& shows,
+                       int deadlineMs = 30000)
+{
+    QImage shown;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < deadlineMs) {
+        QGuiApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!window->isExposed())
+            continue;
+        shown = grab(window);
+        if (shows(shown))
+            break;
+    }
+    return shown;
+}
+
 inline QQuickWindow* onlyWindow()
 {
     const auto windows = QGuiApplication::topLevelWindows();
