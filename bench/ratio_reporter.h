@@ -17,10 +17,11 @@ namespace zb::bench {
 // A kit run's name and the name of its baseline run.
 using RatioPairs = std::vector<std::pair<std::string, std::string>>;
 
-// Console table plus one line "<kit> / <baseline>: <ratio>" per pair whose both runs ran; runs
-// left out by --benchmark_filter, failed or empty simply drop their lines. A run is found by
-// its full name or by its name and arguments alone, without the "/real_time", "/threads:..."
-// and similar parts the library appends, so pairs need not repeat how a run is timed.
+// Console table plus one line "<kit> / <baseline>: <ratio>" per pair whose both runs ran, of their
+// medians when the runs are repeated; runs left out by --benchmark_filter, failed or empty simply
+// drop their lines. A run is found by its full name or by its name and arguments alone, without
+// the "/real_time", "/threads:..." and similar parts the library appends, so pairs need not
+// repeat how a run is timed.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     // Plain columns: the output is mostly read from logs, where colour codes are noise.
@@ -29,16 +30,18 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred || run.iterations <= 0) {
                 continue;
             }
             const double seconds = run.GetAdjustedRealTime();
-            m_seconds[run.benchmark_name()] = seconds;
             std::string shortName = run.run_name.function_name;
             if (!run.run_name.args.empty()) {
                 shortName += "/" + run.run_name.args;
             }
-            m_seconds[shortName] = seconds;
+            std::map<std::string, double>& into = median ? m_medians : m_seconds;
+            into[run.run_name.str()] = seconds;
+            into[shortName] = seconds;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -48,10 +51,12 @@ public:
         ConsoleReporter::Finalize();
         std::ostream& out = GetOutputStream();
         bool first = true;
+        // With repetitions, the ratio of the medians rather than of the last repetitions.
+        const std::map<std::string, double>& seconds = m_medians.empty() ? m_seconds : m_medians;
         for (const auto& [kit, baseline] : m_pairs) {
-            const auto run = m_seconds.find(kit);
-            const auto base = m_seconds.find(baseline);
-            if (run == m_seconds.end() || base == m_seconds.end() || base->second <= 0) {
+            const auto run = seconds.find(kit);
+            const auto base = seconds.find(baseline);
+            if (run == seconds.end() || base == seconds.end() || base->second <= 0) {
                 continue;
             }
             if (first) {
@@ -68,6 +73,7 @@ public:
 private:
     RatioPairs m_pairs;
     std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_medians;
 };
 
 // The whole main() of a benchmark program once its runs are registered (or declared with

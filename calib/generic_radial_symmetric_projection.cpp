@@ -1,5 +1,7 @@
 #include "calib/generic_radial_symmetric_projection.h"
 
+#include "calib/lanes.h"
+#include "calib/model_blocks.h"
 #include "calib/projection_conversions.h"
 
 #include <opencv2/core.hpp>
@@ -410,6 +412,71 @@ Point3d<T> reprojectPoint(const GenericRadialSymmetricProjection& model, const P
 }  // namespace
 
 namespace detail {
+
+// projectPoint over a block: the square root, the quotients and Horner's scheme side by side, with
+// the coefficients read and their top zeros skipped once per block; atan one lane at a time. A
+// lane that projectPoint sends elsewhere (a polynomial that is not finite, a point on or too near
+// the axis) is taken by project itself. It calls project, not projectPoint: a second caller of
+// projectPoint changes how the compiler lays out project, a quarter slower.
+void projectBlock(const GenericRadialSymmetricProjection& model, const Block3& in, Block2& out, std::size_t used)
+{
+    const std::size_t n = model.numParamsK();
+    if (n == 0 || n > 256) {
+        for (std::size_t k = 0; k < used; ++k) {
+            const Point2d<double> p = project(model, Point3d<double>{in.x[k], in.y[k], in.z[k]});
+            out.x[k] = p.x;
+            out.y[k] = p.y;
+        }
+        return;
+    }
+    std::size_t top = n - 1;
+    while (top > 0 && model.k(top) == 0.0) {
+        --top;
+    }
+
+    double s[kBlockLanes];
+    double quotient[kBlockLanes];
+    for (std::size_t k = 0; k < kBlockLanes; k += Lanes::kCount) {
+        const Lanes x = Lanes::load(in.x + k);
+        const Lanes y = Lanes::load(in.y + k);
+        const Lanes root = sqrt(x * x + y * y);
+        root.store(s + k);
+        (root / Lanes::load(in.z + k)).store(quotient + k);
+    }
+    double theta[kBlockLanes];
+    for (std::size_t k = 0; k < kBlockLanes; ++k) {
+        theta[k] = in.z[k] > 0.0 ? std::atan(quotient[k]) : std::atan2(s[k], in.z[k]);
+    }
+
+    const Lanes zero = Lanes::all(0.0);
+    const Lanes smallest = Lanes::all(conversions::kAzimuthFloor<double>);
+    const Lanes largest = Lanes::all(std::numeric_limits<double>::max());
+    const Lanes kTop = Lanes::all(model.k(top));
+    for (std::size_t k = 0; k < kBlockLanes; k += Lanes::kCount) {
+        const Lanes th = Lanes::load(theta + k);
+        const Lanes t = th * th;
+        Lanes p = kTop;
+        for (std::size_t i = top; i-- > 0;) {
+            p = p * t + Lanes::all(model.k(i));
+        }
+        const Lanes rho = zero + p * th;
+        const Lanes root = Lanes::load(s + k);
+        const Lanes x = Lanes::load(in.x + k);
+        const Lanes y = Lanes::load(in.y + k);
+        ((x / root) * rho).store(out.x + k);
+        ((y / root) * rho).store(out.y + k);
+        // rho finite, and the azimuth by quotients. theta, the angle of a distance s >= 0, lies in
+        // [0, pi] or is NaN, so it is inside Horner's range wherever rho is finite.
+        const Lanes ok = (rho - rho == zero) & (root >= smallest) & (root <= largest);
+        if (!allSet(ok)) {
+            for (std::size_t j = k; j < k + Lanes::kCount && j < used; ++j) {
+                const Point2d<double> q = project(model, Point3d<double>{in.x[j], in.y[j], in.z[j]});
+                out.x[j] = q.x;
+                out.y[j] = q.y;
+            }
+        }
+    }
+}
 
 float rootFinderTheta(const GenericRadialSymmetricProjection& model, float r)
 {

@@ -1,5 +1,7 @@
 #include "calib/pinhole_projection.h"
 
+#include "calib/lanes.h"
+#include "calib/model_blocks.h"
 #include "calib/projection_conversions.h"
 
 #include <cmath>
@@ -40,6 +42,35 @@ Spherical<T> reprojectPolar(const Polar<T>& p)
 }
 
 }  // namespace
+
+namespace detail {
+
+void reprojectBlock(const PerspectiveProjection&, const Block2& in, Block3& out, std::size_t)
+{
+    const Lanes one = Lanes::all(1.0);
+    for (std::size_t k = 0; k < kBlockLanes; k += Lanes::kCount) {
+        const Lanes x = Lanes::load(in.x + k);
+        const Lanes y = Lanes::load(in.y + k);
+        const Lanes w = one / sqrt(x * x + y * y + one);
+        (x * w).store(out.x + k);
+        (y * w).store(out.y + k);
+        w.store(out.z + k);
+    }
+}
+
+void projectBlock(const PerspectiveProjection&, const Block3& in, Block2& out, std::size_t)
+{
+    const Lanes zero = Lanes::all(0.0);
+    const Lanes one = Lanes::all(1.0);
+    for (std::size_t k = 0; k < kBlockLanes; k += Lanes::kCount) {
+        const Lanes z = Lanes::load(in.z + k);
+        const Lanes s = select(z != zero, one / z, one);
+        (s * Lanes::load(in.x + k)).store(out.x + k);
+        (s * Lanes::load(in.y + k)).store(out.y + k);
+    }
+}
+
+}  // namespace detail
 
 Point2d<float> project(const PerspectiveProjection&, const Point3d<float>& p)
 {

@@ -5,6 +5,8 @@
 // where it is used, float models) and the double path in double.
 
 #include "calib/camera.h"
+#include "calib/lanes.h"
+#include "calib/model_blocks.h"
 #include "calib/projection_model.h"
 #include "framework/point.h"
 
@@ -85,6 +87,72 @@ struct Pose {
     T m_r[3][3];
     T m_t[3];
 };
+
+// The steps above over blocks, lane for lane the same operations in the same order.
+
+// A frame's values in every lane.
+struct FrameLanes {
+    explicit FrameLanes(const PixelFrame<double>& f)
+        : fx(Lanes::all(f.m_fx)), fy(Lanes::all(f.m_fy)), cx(Lanes::all(f.m_cx)), cy(Lanes::all(f.m_cy)),
+          skew(Lanes::all(f.m_skew))
+    {
+    }
+    Lanes fx;
+    Lanes fy;
+    Lanes cx;
+    Lanes cy;
+    Lanes skew;
+};
+
+// Normalised image points of a block of pixels, in place.
+inline void normaliseBlock(const PixelFrame<double>& frame, Block2& b)
+{
+    const FrameLanes f(frame);
+    for (std::size_t k = 0; k < kBlockLanes; k += Lanes::kCount) {
+        const Lanes yn = (Lanes::load(b.y + k) - f.cy) / f.fy;
+        ((Lanes::load(b.x + k) - f.skew * yn - f.cx) / f.fx).store(b.x + k);
+        yn.store(b.y + k);
+    }
+}
+
+// Pixels of a block of normalised image points, in place.
+inline void toPixelBlock(const PixelFrame<double>& frame, Block2& b)
+{
+    const FrameLanes f(frame);
+    for (std::size_t k = 0; k < kBlockLanes; k += Lanes::kCount) {
+        const Lanes u = Lanes::load(b.x + k);
+        const Lanes v = Lanes::load(b.y + k);
+        (f.cx + (f.fx * u + f.skew * v)).store(b.x + k);
+        (f.cy + f.fy * v).store(b.y + k);
+    }
+}
+
+// Camera points of `to` for a block of camera points of `from`: toCamera(toWorld(q)), in place.
+inline void betweenCamerasBlock(const Pose<double>& from, const Pose<double>& to, Block3& b)
+{
+    Lanes r[2][3][3];
+    Lanes t[2][3];
+    const Pose<double>* poses[2] = {&from, &to};
+    for (int p = 0; p < 2; ++p) {
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                r[p][i][j] = Lanes::all(poses[p]->m_r[i][j]);
+            }
+            t[p][i] = Lanes::all(poses[p]->m_t[i]);
+        }
+    }
+    for (std::size_t k = 0; k < kBlockLanes; k += Lanes::kCount) {
+        const Lanes d0 = Lanes::load(b.x + k) - t[0][0];
+        const Lanes d1 = Lanes::load(b.y + k) - t[0][1];
+        const Lanes d2 = Lanes::load(b.z + k) - t[0][2];
+        const Lanes wx = r[0][0][0] * d0 + r[0][1][0] * d1 + r[0][2][0] * d2;
+        const Lanes wy = r[0][0][1] * d0 + r[0][1][1] * d1 + r[0][2][1] * d2;
+        const Lanes wz = r[0][0][2] * d0 + r[0][1][2] * d1 + r[0][2][2] * d2;
+        (r[1][0][0] * wx + r[1][0][1] * wy + r[1][0][2] * wz + t[1][0]).store(b.x + k);
+        (r[1][1][0] * wx + r[1][1][1] * wy + r[1][1][2] * wz + t[1][1]).store(b.y + k);
+        (r[1][2][0] * wx + r[1][2][1] * wy + r[1][2][2] * wz + t[1][2]).store(b.z + k);
+    }
+}
 
 // A projection model's free project or reproject, with the variant's alternative chosen once: a
 // loop over a whole table calls the model straight instead of visiting the variant at every

@@ -53,6 +53,12 @@ inline T angleFromAxis(T s, T z)
     return z > T(0) ? std::atan(s / z) : std::atan2(s, z);
 }
 
+// The smallest distance from the axis at which azimuthCosSin takes quotients: far enough above
+// the square root of the smallest normal number that x^2 + y^2 keeps its relative precision when
+// one of the squares falls below the normal range.
+template <typename T>
+constexpr T kAzimuthFloor = sizeof(T) == sizeof(float) ? T(0x1p-50) : T(0x1p-450);
+
 // cos and sin of the azimuth atan2(y, x) of a point at distance s = sqrt(x^2 + y^2) from the axis,
 // as x / s and y / s: within 2·epsilon of cos(atan2(y, x)) and sin(atan2(y, x)) (and 0 on the
 // image axes, where those leave a rounding residue), for a fraction of the cost. False on the
@@ -61,10 +67,7 @@ inline T angleFromAxis(T s, T z)
 template <typename T>
 inline bool azimuthCosSin(T x, T y, T s, T& cosPhi, T& sinPhi)
 {
-    // Far enough above the square root of the smallest normal number that x^2 + y^2 keeps its
-    // relative precision when one of the squares falls below the normal range.
-    constexpr T kSmallest = sizeof(T) == sizeof(float) ? T(0x1p-50) : T(0x1p-450);
-    if (!(s >= kSmallest && s <= std::numeric_limits<T>::max())) {
+    if (!(s >= kAzimuthFloor<T> && s <= std::numeric_limits<T>::max())) {
         return false;
     }
     cosPhi = x / s;

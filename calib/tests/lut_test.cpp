@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -104,40 +105,69 @@ TEST(MakeLut, EachElementIsTheConversionAtDistanceOne)
     }
 }
 
-// Every pair of models, with polynomial models that bend, over pixels inside and around the image
-// (some of which a model cannot reach): the table holds the converter's pixel at distance 1, bit
-// for bit, NaNs included.
+struct ModelCase {
+    const char* name;
+    ProjectionModelType type;
+    double hFov;
+    double vFov;
+};
+const ModelCase kModels[] = {
+    {"EpipolarEquidistant", ProjectionModelType::EpipolarEquidistant, 3.0, 2.5},
+    {"Equiangular", ProjectionModelType::Equiangular, 3.0, 2.5},
+    {"GenericAsymmetric", ProjectionModelType::GenericAsymmetric, 3.0, 2.5},
+    {"GenericRadialSymmetric", ProjectionModelType::GenericRadialSymmetric, 3.0, 2.5},
+    {"Perspective", ProjectionModelType::Perspective, 1.6, 1.2},
+    {"Equirectangular", ProjectionModelType::Equirectangular, 3.0, 1.5},
+};
+
+// A camera of the model, with polynomial models that bend.
+Camera cameraOf(const ModelCase& m, const Vec3& rotation, const Vec3& centre)
+{
+    Camera c = camera(m.type, m.hFov, m.vFov, rotation, centre);
+    auto& variant = c.intrinsic().projectionModel().variant();
+    if (auto* radial = boost::get<GenericRadialSymmetricProjection>(&variant)) {
+        radial->setK(1, -0.05);
+        radial->setK(2, 0.002);
+    } else if (auto* asym = boost::get<GenericAsymmetricProjection>(&variant)) {
+        GenericRadialSymmetricProjection radial = asym->radSymProjection();
+        radial.setK(1, -0.04);
+        asym->setRadSymProjection(radial);
+        asym->setL(0, 0.002);
+        asym->setM(1, -0.003);
+    }
+    return c;
+}
+
+// The same bits, or NaN for NaN: which NaN an operation on two NaNs gives depends on the order of
+// its operands, which the compiler is free to choose.
+bool sameValue(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+// The table holds the converter's pixel at distance 1, bit for bit, zeros' signs included, and NaN
+// where it gives NaN.
+void expectConvertersBits(const Pixels& pixels, const Camera& from, const Camera& to)
+{
+    const Pixels table = makeLut(pixels, from, to);
+    CameraModelConverter converter(to, from);
+    int differing = 0;
+    for (std::size_t r = 0; r < pixels.rows(); ++r) {
+        for (std::size_t c = 0; c < pixels.cols(); ++c) {
+            const Point2d<double> expected = converter.convert(pixels(r, c), 1.0);
+            if (!(sameValue(table(r, c).x, expected.x) && sameValue(table(r, c).y, expected.y)) && differing++ < 3) {
+                ADD_FAILURE() << "pixel (" << pixels(r, c).x << ", " << pixels(r, c).y << "): " << table(r, c).x << ", "
+                              << table(r, c).y << " instead of " << expected.x << ", " << expected.y;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// Every pair of models over pixels inside and around the image, some of which a model cannot
+// reach.
 TEST(MakeLut, EveryPairOfModelsGivesTheConvertersBits)
 {
-    struct ModelCase {
-        const char* name;
-        ProjectionModelType type;
-        double hFov;
-        double vFov;
-    };
-    const ModelCase models[] = {
-        {"EpipolarEquidistant", ProjectionModelType::EpipolarEquidistant, 3.0, 2.5},
-        {"Equiangular", ProjectionModelType::Equiangular, 3.0, 2.5},
-        {"GenericAsymmetric", ProjectionModelType::GenericAsymmetric, 3.0, 2.5},
-        {"GenericRadialSymmetric", ProjectionModelType::GenericRadialSymmetric, 3.0, 2.5},
-        {"Perspective", ProjectionModelType::Perspective, 1.6, 1.2},
-        {"Equirectangular", ProjectionModelType::Equirectangular, 3.0, 1.5},
-    };
-    const auto cameraOf = [](const ModelCase& m, const Vec3& rotation, const Vec3& centre) {
-        Camera c = camera(m.type, m.hFov, m.vFov, rotation, centre);
-        auto& variant = c.intrinsic().projectionModel().variant();
-        if (auto* radial = boost::get<GenericRadialSymmetricProjection>(&variant)) {
-            radial->setK(1, -0.05);
-            radial->setK(2, 0.002);
-        } else if (auto* asym = boost::get<GenericAsymmetricProjection>(&variant)) {
-            GenericRadialSymmetricProjection radial = asym->radSymProjection();
-            radial.setK(1, -0.04);
-            asym->setRadSymProjection(radial);
-            asym->setL(0, 0.002);
-            asym->setM(1, -0.003);
-        }
-        return c;
-    };
     // Steps of 1.37 px from 8 px before the image to 8 px past it.
     Pixels pixels(44, 58);
     for (std::size_t r = 0; r < pixels.rows(); ++r) {
@@ -145,24 +175,36 @@ TEST(MakeLut, EveryPairOfModelsGivesTheConvertersBits)
             pixels(r, c) = Point2d<double>{-8.0 + 1.37 * c, -8.0 + 1.46 * r};
         }
     }
-    for (const ModelCase& f : models) {
-        for (const ModelCase& t : models) {
+    for (const ModelCase& f : kModels) {
+        for (const ModelCase& t : kModels) {
             SCOPED_TRACE(std::string(f.name) + " into " + t.name);
-            const Camera from = cameraOf(f, Vec3{0.01, 0.03, 0}, Vec3{0, 0, 0});
-            const Camera to = cameraOf(t, Vec3{-0.02, 0.1, 0.05}, Vec3{60, 0, 0});
-            const Pixels table = makeLut(pixels, from, to);
-            CameraModelConverter converter(to, from);
-            int differing = 0;
-            for (std::size_t r = 0; r < pixels.rows(); ++r) {
-                for (std::size_t c = 0; c < pixels.cols(); ++c) {
-                    const Point2d<double> expected = converter.convert(pixels(r, c), 1.0);
-                    if (std::memcmp(&table(r, c), &expected, sizeof expected) != 0 && differing++ < 3) {
-                        ADD_FAILURE() << "pixel (" << pixels(r, c).x << ", " << pixels(r, c).y << "): " << table(r, c).x
-                                      << ", " << table(r, c).y << " instead of " << expected.x << ", " << expected.y;
-                    }
-                }
-            }
-            EXPECT_EQ(differing, 0);
+            expectConvertersBits(pixels, cameraOf(f, Vec3{0.01, 0.03, 0}, Vec3{0, 0, 0}),
+                                 cameraOf(t, Vec3{-0.02, 0.1, 0.05}, Vec3{60, 0, 0}));
+        }
+    }
+}
+
+// Pixels that reach the models' edge cases, between cameras that are turned and moved and between
+// cameras that share their pose, where the principal point's ray lies on the other's axis.
+TEST(MakeLut, SpecialPixelsGiveTheConvertersBits)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double coordinates[] = {31.5, 23.5, -0.0, 0.0, 31.5 + 1e-12, 1e-300, -1e6, 1e300, inf, -inf, nan};
+    const std::size_t n = sizeof coordinates / sizeof coordinates[0];
+    Pixels pixels(n, n);
+    for (std::size_t r = 0; r < n; ++r) {
+        for (std::size_t c = 0; c < n; ++c) {
+            pixels(r, c) = Point2d<double>{coordinates[c], coordinates[r]};
+        }
+    }
+    for (const ModelCase& f : kModels) {
+        for (const ModelCase& t : kModels) {
+            SCOPED_TRACE(std::string(f.name) + " into " + t.name);
+            expectConvertersBits(pixels, cameraOf(f, Vec3{0.01, 0.03, 0}, Vec3{0, 0, 0}),
+                                 cameraOf(t, Vec3{-0.02, 0.1, 0.05}, Vec3{60, 0, 0}));
+            expectConvertersBits(pixels, cameraOf(f, Vec3{0, 0, 0}, Vec3{0, 0, 0}),
+                                 cameraOf(t, Vec3{0, 0, 0}, Vec3{0, 0, 0}));
         }
     }
 }
