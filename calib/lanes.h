@@ -11,10 +11,13 @@
 #include <cstdint>
 #include <cstring>
 
-#if !defined(ZB_CALIB_LANES_SCALAR) &&                                                                                 \
-    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
-#define ZB_CALIB_LANES_SSE2 1
+// ZB_CALIB_SSE2: the compiler targets SSE2, as every x86-64 compiler does.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define ZB_CALIB_SSE2 1
 #include <emmintrin.h>
+#endif
+#if defined(ZB_CALIB_SSE2) && !defined(ZB_CALIB_LANES_SCALAR)
+#define ZB_CALIB_LANES_SSE2 1
 #endif
 
 namespace zb {

@@ -18,12 +18,10 @@ Pixels makeLut(const Pixels& pixels, const Camera& from, const Camera& to)
     detail::requireInside(pixels);
     const detail::PixelFrame<double> fromFrame(from.intrinsic());
     const detail::Pose<double> fromPose(from.extrinsic());
-    const auto reproject =
-        detail::BlockCall<detail::Block2, detail::Block3>::reprojection(from.intrinsic().projectionModel());
+    const detail::BlockReprojection reproject(from.intrinsic().projectionModel());
     const detail::PixelFrame<double> toFrame(to.intrinsic());
     const detail::Pose<double> toPose(to.extrinsic());
-    const auto project =
-        detail::BlockCall<detail::Block3, detail::Block2>::projection(to.intrinsic().projectionModel());
+    const detail::BlockProjection project(to.intrinsic().projectionModel());
 
     // Each element depends on its own pixel alone, so the steps run over a block of pixels at a
     // time and give what four passes over whole matrices would, without three intermediate

@@ -10,11 +10,9 @@
 // model function's bits. Any other model goes through its function lane by lane.
 
 #include "calib/export.h"
+#include "calib/model_function.h"
 #include "calib/projection_model.h"
 #include "framework/point.h"
-
-#include <boost/variant/apply_visitor.hpp>
-#include <boost/variant/static_visitor.hpp>
 
 #include <cstddef>
 
@@ -66,49 +64,23 @@ void projectBlock(const Model& model, const Block3& in, Block2& out, std::size_t
     }
 }
 
-// A model's block step, with the variant's alternative chosen once per table. The model must
-// outlive it and stay unchanged.
-template <typename In, typename Out>
-class BlockCall {
-public:
-    void operator()(const In& in, Out& out, std::size_t used) const { m_call(m_model, in, out, used); }
-
-    static BlockCall projection(const ProjectionModel& model)
+// The block steps of whichever model a ProjectionModel holds.
+struct ProjectingBlocks {
+    template <typename Model>
+    static void apply(const Model& model, const Block3& in, Block2& out, std::size_t used)
     {
-        return boost::apply_visitor(Choose<false>(), model.variant());
+        projectBlock(model, in, out, used);
     }
-    static BlockCall reprojection(const ProjectionModel& model)
-    {
-        return boost::apply_visitor(Choose<true>(), model.variant());
-    }
-
-private:
-    using Call = void (*)(const void*, const In&, Out&, std::size_t);
-
-    template <bool Reproject, typename Model>
-    static void call(const void* model, const In& in, Out& out, std::size_t used)
-    {
-        if constexpr (Reproject) {
-            reprojectBlock(*static_cast<const Model*>(model), in, out, used);
-        } else {
-            projectBlock(*static_cast<const Model*>(model), in, out, used);
-        }
-    }
-
-    template <bool Reproject>
-    struct Choose : boost::static_visitor<BlockCall> {
-        template <typename Model>
-        BlockCall operator()(const Model& model) const
-        {
-            return BlockCall(&model, &BlockCall::call<Reproject, Model>);
-        }
-    };
-
-    BlockCall(const void* model, Call call) : m_model(model), m_call(call) {}
-
-    const void* m_model;
-    Call m_call;
 };
+struct ReprojectingBlocks {
+    template <typename Model>
+    static void apply(const Model& model, const Block2& in, Block3& out, std::size_t used)
+    {
+        reprojectBlock(model, in, out, used);
+    }
+};
+using BlockProjection = ModelFunction<ProjectingBlocks, void, const Block3&, Block2&, std::size_t>;
+using BlockReprojection = ModelFunction<ReprojectingBlocks, void, const Block2&, Block3&, std::size_t>;
 
 }  // namespace detail
 }  // namespace calib

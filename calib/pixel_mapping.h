@@ -10,9 +10,6 @@
 #include "calib/projection_model.h"
 #include "framework/point.h"
 
-#include <boost/variant/apply_visitor.hpp>
-#include <boost/variant/static_visitor.hpp>
-
 namespace zb {
 namespace calib {
 namespace detail {
@@ -67,21 +64,28 @@ struct Pose {
     }
 
     // World point of a camera point: Rᵀ·(q − t).
-    zb::types::Point3d<T> toWorld(const zb::types::Point3d<T>& q) const
-    {
-        const T d0 = q.x - m_t[0];
-        const T d1 = q.y - m_t[1];
-        const T d2 = q.z - m_t[2];
-        return {m_r[0][0] * d0 + m_r[1][0] * d1 + m_r[2][0] * d2, m_r[0][1] * d0 + m_r[1][1] * d1 + m_r[2][1] * d2,
-                m_r[0][2] * d0 + m_r[1][2] * d1 + m_r[2][2] * d2};
-    }
+    zb::types::Point3d<T> toWorld(const zb::types::Point3d<T>& q) const { return toWorld(m_r, m_t, q); }
 
     // Camera point of a world point: R·w + t.
-    zb::types::Point3d<T> toCamera(const zb::types::Point3d<T>& w) const
+    zb::types::Point3d<T> toCamera(const zb::types::Point3d<T>& w) const { return toCamera(m_r, m_t, w); }
+
+    // The two transforms over any value type V, the pose's values given as V: the scalar forms
+    // above and the block forms below take the same operations in the same order.
+    template <typename V>
+    static zb::types::Point3d<V> toWorld(const V (&r)[3][3], const V (&t)[3], const zb::types::Point3d<V>& q)
     {
-        return {m_r[0][0] * w.x + m_r[0][1] * w.y + m_r[0][2] * w.z + m_t[0],
-                m_r[1][0] * w.x + m_r[1][1] * w.y + m_r[1][2] * w.z + m_t[1],
-                m_r[2][0] * w.x + m_r[2][1] * w.y + m_r[2][2] * w.z + m_t[2]};
+        const V d0 = q.x - t[0];
+        const V d1 = q.y - t[1];
+        const V d2 = q.z - t[2];
+        return {r[0][0] * d0 + r[1][0] * d1 + r[2][0] * d2, r[0][1] * d0 + r[1][1] * d1 + r[2][1] * d2,
+                r[0][2] * d0 + r[1][2] * d1 + r[2][2] * d2};
+    }
+    template <typename V>
+    static zb::types::Point3d<V> toCamera(const V (&r)[3][3], const V (&t)[3], const zb::types::Point3d<V>& w)
+    {
+        return {r[0][0] * w.x + r[0][1] * w.y + r[0][2] * w.z + t[0],
+                r[1][0] * w.x + r[1][1] * w.y + r[1][2] * w.z + t[1],
+                r[2][0] * w.x + r[2][1] * w.y + r[2][2] * w.z + t[2]};
     }
 
     T m_r[3][3];
@@ -142,64 +146,13 @@ inline void betweenCamerasBlock(const Pose<double>& from, const Pose<double>& to
         }
     }
     for (std::size_t k = 0; k < kBlockLanes; k += Lanes::kCount) {
-        const Lanes d0 = Lanes::load(b.x + k) - t[0][0];
-        const Lanes d1 = Lanes::load(b.y + k) - t[0][1];
-        const Lanes d2 = Lanes::load(b.z + k) - t[0][2];
-        const Lanes wx = r[0][0][0] * d0 + r[0][1][0] * d1 + r[0][2][0] * d2;
-        const Lanes wy = r[0][0][1] * d0 + r[0][1][1] * d1 + r[0][2][1] * d2;
-        const Lanes wz = r[0][0][2] * d0 + r[0][1][2] * d1 + r[0][2][2] * d2;
-        (r[1][0][0] * wx + r[1][0][1] * wy + r[1][0][2] * wz + t[1][0]).store(b.x + k);
-        (r[1][1][0] * wx + r[1][1][1] * wy + r[1][1][2] * wz + t[1][1]).store(b.y + k);
-        (r[1][2][0] * wx + r[1][2][1] * wy + r[1][2][2] * wz + t[1][2]).store(b.z + k);
+        const zb::types::Point3d<Lanes> q{Lanes::load(b.x + k), Lanes::load(b.y + k), Lanes::load(b.z + k)};
+        const zb::types::Point3d<Lanes> s = Pose<double>::toCamera(r[1], t[1], Pose<double>::toWorld(r[0], t[0], q));
+        s.x.store(b.x + k);
+        s.y.store(b.y + k);
+        s.z.store(b.z + k);
     }
 }
-
-// A projection model's free project or reproject, with the variant's alternative chosen once: a
-// loop over a whole table calls the model straight instead of visiting the variant at every
-// pixel, and stays one loop rather than one per model, small enough to keep its own steps
-// inline. It calls the very function that projectWith or reprojectWith would, so the results are
-// the same bits. The model must outlive it and stay unchanged.
-template <typename In, typename Out>
-class ModelCall {
-public:
-    Out operator()(const In& in) const { return m_call(m_model, in); }
-
-    static ModelCall projection(const ProjectionModel& model)
-    {
-        return boost::apply_visitor(Choose<false>(), model.variant());
-    }
-    static ModelCall reprojection(const ProjectionModel& model)
-    {
-        return boost::apply_visitor(Choose<true>(), model.variant());
-    }
-
-private:
-    using Call = Out (*)(const void*, const In&);
-
-    template <bool Reproject, typename Model>
-    static Out call(const void* model, const In& in)
-    {
-        if constexpr (Reproject) {
-            return reproject(*static_cast<const Model*>(model), in);
-        } else {
-            return project(*static_cast<const Model*>(model), in);
-        }
-    }
-
-    template <bool Reproject>
-    struct Choose : boost::static_visitor<ModelCall> {
-        template <typename Model>
-        ModelCall operator()(const Model& model) const
-        {
-            return ModelCall(&model, &ModelCall::call<Reproject, Model>);
-        }
-    };
-
-    ModelCall(const void* model, Call call) : m_model(model), m_call(call) {}
-
-    const void* m_model;
-    Call m_call;
-};
 
 // The pixel of `to` at which `to` sees the point at `distance` along the ray of `from`'s pixel.
 template <typename T>

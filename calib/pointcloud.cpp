@@ -1,5 +1,6 @@
 #include "calib/pointcloud.h"
 
+#include "calib/lanes.h"
 #include "calib/matrix_checks.h"
 #include "framework/parallel_pieces.h"
 #include "calib/pixel_mapping.h"
@@ -9,12 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
-
-// Every x86-64 compiler has SSE2; elsewhere the products run point by point.
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define ZB_CALIB_POINTCLOUD_SSE2 1
-#endif
 
 namespace zb {
 namespace calib {
@@ -42,7 +37,7 @@ inline zb::types::Point3d<float> scaled(const zb::types::Point3d<float>& ray, fl
     return zb::types::Point3d<float>{ray.x * f, ray.y * f, ray.z * f};
 }
 
-#if defined(ZB_CALIB_POINTCLOUD_SSE2)
+#if defined(ZB_CALIB_SSE2)
 static_assert(sizeof(zb::types::Point3d<float>) == 3 * sizeof(float), "points are walked as runs of floats");
 
 // Four points at a time: twelve floats, three vector products. Lane by lane these are the very
@@ -76,7 +71,7 @@ void scaleContinuous(const zb::types::Point3d<float>* __restrict rays, const uin
                      zb::types::Point3d<float>* __restrict out, std::size_t count)
 {
     std::size_t i = 0;
-#if defined(ZB_CALIB_POINTCLOUD_SSE2)
+#if defined(ZB_CALIB_SSE2)
     i = scaleFours(rays, distances, out, count);
 #else
     constexpr std::size_t kBlock = 256;
@@ -101,7 +96,7 @@ RayMatrix calcRays(const Intrinsic& intrinsic, float scale)
     using zb::types::Point2d;
     using zb::types::Point3d;
     const detail::PixelFrame<float> frame(intrinsic);
-    const auto reproject = detail::ModelCall<Point2d<float>, Point3d<float>>::reprojection(intrinsic.projectionModel());
+    const detail::Reprojection<Point2d<float>, Point3d<float>> reproject(intrinsic.projectionModel());
     // Every ray is written below.
     RayMatrix rays =
         zb::types::detail::uninitialisedMatrix<Point3d<float>, 1>(intrinsic.imageHeight(), intrinsic.imageWidth());

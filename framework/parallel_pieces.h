@@ -106,23 +106,29 @@ void forEachPiece(std::size_t units, std::size_t unitElements, const Body& body)
     pieces.finish();
 }
 
-// Walks the elements of `in` in pieces, a continuous matrix as one run of rows·cols elements and
-// any other row by row: run(r, c, count) is to map `count` elements of row r from column c on
-// (for a continuous matrix, r is 0 and c counts along the one run). The caller has checked that
-// every row lies inside the buffer.
-template <typename T, int C, typename Run>
-void forEachRun(const zb::types::Matrix<T, C>& in, const Run& run)
+// Walks rows × cols elements in pieces, continuous ones as one run of rows·cols elements and any
+// others row by row: run(r, c, count) is to map `count` elements of row r from column c on (for
+// continuous elements, r is 0 and c counts along the one run).
+template <typename Run>
+void forEachRun(std::size_t rows, std::size_t cols, bool continuous, const Run& run)
 {
-    if (in.continuous()) {
-        forEachPiece(in.rows() * in.cols(), 1,
+    if (continuous) {
+        forEachPiece(rows * cols, 1,
                      [&](std::size_t first, std::size_t last) { run(std::size_t(0), first, last - first); });
         return;
     }
-    forEachPiece(in.rows(), in.cols(), [&](std::size_t first, std::size_t last) {
+    forEachPiece(rows, cols, [&](std::size_t first, std::size_t last) {
         for (std::size_t r = first; r < last; ++r) {
-            run(r, std::size_t(0), in.cols());
+            run(r, std::size_t(0), cols);
         }
     });
+}
+
+// The elements of `in`; the caller has checked that every row lies inside the buffer.
+template <typename T, int C, typename Run>
+void forEachRun(const zb::types::Matrix<T, C>& in, const Run& run)
+{
+    forEachRun(in.rows(), in.cols(), in.continuous(), run);
 }
 
 }  // namespace detail

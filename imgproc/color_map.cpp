@@ -213,21 +213,6 @@ void levelRun(const T* src, uint8* dst, std::size_t n, const uint8* table)
         dst[i] = table[tableIndex(src[i])];
 }
 
-// Walks an image of rows × cols pixels as runs within rows, split across OpenCV's threads when
-// it is large; each pixel is visited once, so the result is that of one thread.
-template <typename Run>
-void forEachRun(std::size_t rows, std::size_t cols, const Run& run)
-{
-    if (rows == 1) {
-        zb::detail::forEachPiece(cols, 1, [&](std::size_t first, std::size_t last) { run(0, first, last - first); });
-        return;
-    }
-    zb::detail::forEachPiece(rows, cols, [&](std::size_t first, std::size_t last) {
-        for (std::size_t r = first; r < last; ++r)
-            run(r, 0, cols);
-    });
-}
-
 // dst = the table entries of src's values: colours of three bytes from an Rgbx table, levels of
 // one byte from a uint8 table.
 template <typename T, typename Entry>
@@ -238,8 +223,10 @@ void lookUpImage(const cv::Mat& src, cv::Mat& dst, const Entry* table)
     uchar* d = dst.data;
     const std::size_t sStep = src.step;
     const std::size_t dStep = dst.step;
+    // Split across OpenCV's threads when large; each pixel is visited once, so the result is that
+    // of one thread.
     const bool whole = src.isContinuous() && dst.isContinuous();
-    forEachRun(whole ? 1 : src.rows, whole ? src.total() : src.cols, [&](std::size_t r, std::size_t c, std::size_t n) {
+    zb::detail::forEachRun(src.rows, src.cols, whole, [&](std::size_t r, std::size_t c, std::size_t n) {
         const T* from = reinterpret_cast<const T*>(s + r * sStep) + c;
         uchar* to = d + r * dStep + channels * c;
         if constexpr (channels == 3)
@@ -358,8 +345,9 @@ void ColorMap<T>::onMatIn(const std::shared_ptr<Message<InputMatrix>>& message)
     const InputMatrix& input = message->m_data;
     // A 0 × 0 input keeps the default output, whose column stride of 0 the view below refuses.
     OutputMatrix colours;
+    // Every byte is written below, so the output is not cleared first.
     if (input.rows() != 0 || input.cols() != 0)
-        colours = types::detail::uninitialisedMatrix<uint8, 3>(input.rows(), input.cols());  // every byte is written below
+        colours = types::detail::uninitialisedMatrix<uint8, 3>(input.rows(), input.cols());
     auto out = Message<OutputMatrix>::create(message->timestamp(), colours);
     const cv::Mat src = types::toCvMat(input);
     cv::Mat dst = types::toCvMat(out->m_data);

@@ -80,7 +80,7 @@ TEST(ModelBlocks, ProjectionGivesTheModelsBitsInEveryLane)
     }
     for (const auto& [name, model] : models()) {
         SCOPED_TRACE(name);
-        const auto project = detail::BlockCall<detail::Block3, detail::Block2>::projection(model);
+        const detail::BlockProjection project(model);
         int differing = 0;
         for (std::size_t first = 0; first < points.size(); first += detail::kBlockLanes) {
             detail::Block3 in;
@@ -117,7 +117,7 @@ TEST(ModelBlocks, ReprojectionGivesTheModelsBitsInEveryLane)
             continue;  // the root finder on 599 roots a point, for nothing that the others miss
         }
         SCOPED_TRACE(name);
-        const auto reproject = detail::BlockCall<detail::Block2, detail::Block3>::reprojection(model);
+        const detail::BlockReprojection reproject(model);
         int differing = 0;
         for (std::size_t first = 0; first < points.size(); first += detail::kBlockLanes) {
             detail::Block2 in;
