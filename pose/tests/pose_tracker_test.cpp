@@ -241,6 +241,72 @@ TEST(PoseTrackerTest, PredictionFollowsTheEstimatedVelocity)
     EXPECT_NEAR(report[0].joints.at(J::Neck).position->x, lastSeen + 100.0f, 15.0f);
 }
 
+// The tracker's filter along one axis, written out in double precision with time in seconds:
+// position and rate (mm, mm/s), both noises 0.01, unit start covariance, one measured position
+// per set.
+struct AxisFilter {
+    double x = 0.0, v = 0.0;
+    double pxx = 1.0, pxv = 0.0, pvv = 1.0;
+
+    void predict(double dt)
+    {
+        x += dt * v;
+        pxx += 2.0 * dt * pxv + dt * dt * pvv + 0.01;
+        pxv += dt * pvv;
+        pvv += 0.01;
+    }
+    void correct(double z)
+    {
+        const double s = pxx + 0.01;
+        const double kx = pxx / s;
+        const double kv = pxv / s;
+        const double innovation = z - x;
+        x += kx * innovation;
+        v += kv * innovation;
+        pvv -= kv * pxv;
+        pxv *= 1.0 - kx;
+        pxx *= 1.0 - kx;
+    }
+};
+
+TEST(PoseTrackerTest, PredictionRunsOnRealTime)
+{
+    // A person walking 1 m/s along x, measured for three seconds at 25 and at 10 sets a second,
+    // then lost and predicted 300 ms after the last measurement. The filter starts sure that the
+    // person stands still (unit variance on a rate in mm/s), so how much of the walk it has
+    // learnt depends on the elapsed time in seconds: a time unit too large learns it at once, one
+    // too small or a step per set misses it, and either leaves the reference filter.
+    const std::int64_t last = 3000000;
+    const std::int64_t lost = last + 300000;
+    const float speed = 1e-3f;  // mm per microsecond
+    std::vector<float> predicted;
+    for (const std::int64_t interval : {40000, 100000}) {
+        SCOPED_TRACE(interval);
+        PoseTracker tracker;
+        tracker.setMinHits(1);
+        tracker.setMaxMisses(10);
+        AxisFilter reference;
+        std::int64_t previous = 0;
+        for (std::int64_t ts = 0; ts <= last; ts += interval) {
+            step(tracker, ts, {person(speed * static_cast<float>(ts))});
+            if (ts > 0) {
+                reference.predict(static_cast<double>(ts - previous) * 1e-6);
+                reference.correct(speed * static_cast<double>(ts));
+            }
+            previous = ts;
+        }
+        const auto report = step(tracker, lost, {});
+        ASSERT_EQ(report.size(), 1u);
+        const float x = report[0].joints.at(J::Neck).position->x;
+        reference.predict(static_cast<double>(lost - last) * 1e-6);
+        EXPECT_NEAR(x, reference.x, 0.5);
+        EXPECT_NEAR(x, speed * static_cast<float>(lost), 10.0f);
+        predicted.push_back(x);
+    }
+    // The same place for the same real time, whatever the frame rate.
+    EXPECT_NEAR(predicted[0], predicted[1], 5.0f);
+}
+
 TEST(PoseTrackerTest, ExtremeTimestampsDoNotOverflow)
 {
     PoseTracker tracker;
