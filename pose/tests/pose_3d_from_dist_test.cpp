@@ -151,6 +151,48 @@ TEST(LookupDistanceTest, RefusesAStridedImage)
     EXPECT_THROW(zb::pose::lookupDistance(strided, {1, 1}), std::runtime_error);
 }
 
+TEST(LiftingWindowTest, OnlyDistanceJustInsideOrJustOutsideEachEdge)
+{
+    // The joint sits at (5, 5), well inside the image, and one pixel of the image holds a
+    // distance. The lookup's window runs one row and column either side of the joint; the
+    // refinement's block runs from two before to one after it.
+    struct Case {
+        const char* name;
+        int dr, dc;  // from the joint to the one distance
+        bool inLookup, inRefinement;
+    };
+    const std::vector<Case> cases = {
+        {"three rows above", -3, 0, false, false}, {"two rows above", -2, 0, false, true},
+        {"one row above", -1, 0, true, true},      {"one row below", 1, 0, true, true},
+        {"two rows below", 2, 0, false, false},    {"three columns left", 0, -3, false, false},
+        {"two columns left", 0, -2, false, true},  {"one column left", 0, -1, true, true},
+        {"one column right", 0, 1, true, true},    {"two columns right", 0, 2, false, false},
+    };
+    const zb::calib::Intrinsic intrinsic = pinhole().intrinsic();
+    const zb::types::Point2d<int> pixel{5, 5};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = pixel.y + c.dr;
+        const int col = pixel.x + c.dc;
+        Distance image(12, 12);
+        image(row, col) = 1500;
+
+        zb::testing::StreamCapture capture;
+        EXPECT_EQ(zb::pose::lookupDistance(image, pixel), c.inLookup ? 1500 : 0);
+        EXPECT_EQ(capture.outLines().size(), c.inLookup ? 0u : 1u);
+
+        // The median is the distance's own point, so the block finds it whenever it searches there.
+        const P3 point = zb::pose::pixelToPoint(static_cast<float>(col), static_cast<float>(row), intrinsic, 1500.0f);
+        J j = joint(pixel, P3{1.0f, 2.0f, 3.0f});
+        zb::pose::refineJointPosition(j, image, intrinsic, point);
+        if (c.inRefinement) {
+            expectPoint(j.position, point);
+        } else {
+            EXPECT_FALSE(j.position.has_value());
+        }
+    }
+}
+
 TEST(PixelToPointTest, PointLiesAtTheDistanceAlongThePixelsRay)
 {
     using zb::calib::ProjectionModelType;
