@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -430,6 +431,77 @@ TEST(Pose3dFromDistTest, FailureKeepsBothMessagesForTheNextDelivery)
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0]->m_timestamp, 5);
     expectPoint(received[0]->m_data[0].joints.at(J::Nose).position, P3{0.0f, 0.0f, 500.0f});
+}
+
+TEST(Pose3dFromDistTest, CopiesTakeTheCameraOnly)
+{
+    // b sees through a camera 100 mm behind the world origin and holds a distance image. Each way
+    // of making or assigning a body from it gives the camera alone: the held image stays b's, and
+    // a goes on sending on its own output. The constructed bodies are assigned to a, so that their
+    // camera shows.
+    using Held = std::shared_ptr<zb::Message<Distance>>;
+    struct Case {
+        const char* name;
+        // Gives the number of holders of b's image while every body it made lives.
+        std::function<long(Pose3dFromDist& a, Pose3dFromDist& b, const Held& held)> assign;
+    };
+    const std::vector<Case> cases = {
+        {"copy assignment",
+         [](Pose3dFromDist& a, Pose3dFromDist& b, const Held& held) {
+             a = b;
+             return held.use_count();
+         }},
+        {"move assignment",
+         [](Pose3dFromDist& a, Pose3dFromDist& b, const Held& held) {
+             a = std::move(b);
+             return held.use_count();
+         }},
+        {"copy construction",
+         [](Pose3dFromDist& a, Pose3dFromDist& b, const Held& held) {
+             Pose3dFromDist made(b);
+             a = made;
+             return held.use_count();
+         }},
+        {"move construction",
+         [](Pose3dFromDist& a, Pose3dFromDist& b, const Held& held) {
+             Pose3dFromDist made(std::move(b));
+             a = made;
+             return held.use_count();
+         }},
+    };
+    zb::calib::Camera shifted = pinhole();
+    zb::calib::Extrinsic extrinsic;
+    extrinsic.setT({0.0, 0.0, 100.0});
+    shifted.setExtrinsic(extrinsic);
+    Distance image(8, 8);
+    image(0, 0) = 500;
+    Pose pose;
+    pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig a;
+        Rig b;
+        auto& fromA = a.sink<Poses>("poses");
+        auto& fromB = b.sink<Poses>("poses");
+        b.body().setCameraModel(shifted);
+        const auto held = zb::Message<Distance>::create(3, image);
+        b.node.input("distance")->receive(held);
+        const long holders = held.use_count();
+        EXPECT_EQ(c.assign(a.body(), b.body(), held), holders);
+
+        sendPoses(a, {pose}, 10);  // a holds no distance image: nothing is lifted
+        EXPECT_TRUE(fromA.empty());
+        sendDistance(a, image);
+        ASSERT_EQ(fromA.size(), 1u);
+        EXPECT_EQ(fromA.last()->m_timestamp, 10);
+        expectPoint(fromA.last()->m_data.at(0).joints.at(J::Nose).position, P3{0.0f, 0.0f, 400.0f});
+        EXPECT_TRUE(fromB.empty());
+        sendPoses(b, {pose}, 20);  // b still holds its image
+        ASSERT_EQ(fromB.size(), 1u);
+        EXPECT_EQ(fromB.last()->m_timestamp, 20);
+        EXPECT_EQ(fromA.size(), 1u);
+    }
 }
 
 }  // namespace
