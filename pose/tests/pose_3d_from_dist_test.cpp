@@ -67,6 +67,30 @@ J joint(std::optional<zb::types::Point2d<int>> pixel, std::optional<P3> position
     return j;
 }
 
+// The pinhole camera placed in the world by `extrinsic`.
+zb::calib::Camera pinholeAt(const zb::calib::Extrinsic& extrinsic)
+{
+    zb::calib::Camera camera = pinhole();
+    camera.setExtrinsic(extrinsic);
+    return camera;
+}
+
+// One distance, 500 mm at pixel (0, 0): the pinhole's camera point (0, 0, 500).
+Distance distanceAtOrigin()
+{
+    Distance image(8, 8);
+    image(0, 0) = 500;
+    return image;
+}
+
+// A pose whose one joint, the nose, lies on pixel (0, 0).
+Pose noseAtOrigin()
+{
+    Pose pose;
+    pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
+    return pose;
+}
+
 void expectPoint(const std::optional<P3>& actual, const P3& expected, float tolerance = 0.0f)
 {
     ASSERT_TRUE(actual.has_value());
@@ -351,18 +375,12 @@ TEST(Pose3dFromDistTest, NanRaysDoNotBlankOutThePerson)
 TEST(Pose3dFromDistTest, SendsWorldPoints)
 {
     // Camera point p goes out as Rᵀ·(p − t).
-    zb::calib::Camera camera = pinhole();
     zb::calib::Extrinsic extrinsic;
     extrinsic.setRodrigues({0.3, -0.2, 0.5});
     extrinsic.setT({10.0, 20.0, 30.0});
-    camera.setExtrinsic(extrinsic);
-    Distance image(8, 8);
-    image(0, 0) = 500;
-    Pose pose;
-    pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
     Rig rig;
-    rig.body().setCameraModel(camera);
-    const Pose out = lift(rig, pose, image);
+    rig.body().setCameraModel(pinholeAt(extrinsic));
+    const Pose out = lift(rig, noseAtOrigin(), distanceAtOrigin());
     const auto R = extrinsic.rotMat();
     const double q[3] = {0.0 - 10.0, 0.0 - 20.0, 500.0 - 30.0};
     double world[3];
@@ -469,14 +487,11 @@ TEST(Pose3dFromDistTest, CopiesTakeTheCameraOnly)
              return held.use_count();
          }},
     };
-    zb::calib::Camera shifted = pinhole();
     zb::calib::Extrinsic extrinsic;
     extrinsic.setT({0.0, 0.0, 100.0});
-    shifted.setExtrinsic(extrinsic);
-    Distance image(8, 8);
-    image(0, 0) = 500;
-    Pose pose;
-    pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
+    const zb::calib::Camera shifted = pinholeAt(extrinsic);
+    const Distance image = distanceAtOrigin();
+    const Pose pose = noseAtOrigin();
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
