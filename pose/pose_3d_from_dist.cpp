@@ -13,32 +13,15 @@ Pose3dFromDist::Pose3dFromDist(NodeBase& node) : m_output(nullptr)
     node.addOutput("poses", std::unique_ptr<OutputBase>(m_output));
 }
 
-Pose3dFromDist::Pose3dFromDist(const Pose3dFromDist& other)
-{
-    std::lock_guard<std::mutex> lock(other.m_mutex);
-    m_output = other.m_output;
-    m_camera = other.m_camera;
-    m_poses = other.m_poses;
-    m_distance = other.m_distance;
-}
+Pose3dFromDist::Pose3dFromDist(const Pose3dFromDist& other) : m_output(nullptr), m_camera(other.copyCamera()) {}
 
-Pose3dFromDist::Pose3dFromDist(Pose3dFromDist&& other)
-{
-    std::lock_guard<std::mutex> lock(other.m_mutex);
-    m_output = other.m_output;
-    m_camera = std::move(other.m_camera);
-    m_poses = std::move(other.m_poses);
-    m_distance = std::move(other.m_distance);
-}
+Pose3dFromDist::Pose3dFromDist(Pose3dFromDist&& other) : m_output(nullptr), m_camera(other.takeCamera()) {}
 
 Pose3dFromDist& Pose3dFromDist::operator=(const Pose3dFromDist& other)
 {
     if (this != &other) {
         std::scoped_lock lock(m_mutex, other.m_mutex);
-        m_output = other.m_output;
         m_camera = other.m_camera;
-        m_poses = other.m_poses;
-        m_distance = other.m_distance;
     }
     return *this;
 }
@@ -47,12 +30,21 @@ Pose3dFromDist& Pose3dFromDist::operator=(Pose3dFromDist&& other)
 {
     if (this != &other) {
         std::scoped_lock lock(m_mutex, other.m_mutex);
-        m_output = other.m_output;
         m_camera = std::move(other.m_camera);
-        m_poses = std::move(other.m_poses);
-        m_distance = std::move(other.m_distance);
     }
     return *this;
+}
+
+calib::Camera Pose3dFromDist::copyCamera() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_camera;
+}
+
+calib::Camera Pose3dFromDist::takeCamera()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::move(m_camera);
 }
 
 void Pose3dFromDist::setCameraModel(const calib::Camera& camera)

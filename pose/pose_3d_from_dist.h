@@ -40,7 +40,9 @@ public:
     using Distance = types::Matrix<uint16, 1>;
 
     explicit Pose3dFromDist(NodeBase& node);
-    // Member-wise; each body keeps a mutex of its own, and the source is locked while it is read.
+    // These take the other's camera alone: its ports and held messages belong to its node. A
+    // body constructed so is one of no node that holds nothing; an assigned body keeps its own
+    // output and held messages. The source is locked while it is read.
     Pose3dFromDist(const Pose3dFromDist& other);
     Pose3dFromDist(Pose3dFromDist&& other);
     Pose3dFromDist& operator=(const Pose3dFromDist& other);
@@ -54,6 +56,8 @@ private:
     void onDistanceIn(const std::shared_ptr<Message<Distance>>& message);
     // Called with `lock` held on m_mutex; lets go of it before it sends.
     void process(std::unique_lock<std::mutex>& lock);
+    calib::Camera copyCamera() const;
+    calib::Camera takeCamera();
 
     Output<Poses>* m_output;
     calib::Camera m_camera;

@@ -13,22 +13,10 @@ PoseDraw::PoseDraw(NodeBase& node) : m_output(nullptr)
     node.addOutput("image", std::unique_ptr<OutputBase>(m_output));
 }
 
-PoseDraw::PoseDraw(const PoseDraw& other)
-{
-    std::lock_guard<std::mutex> lock(other.m_mutex);
-    m_output = other.m_output;
-    m_image = other.m_image;
-    m_poses = other.m_poses;
-}
+PoseDraw::PoseDraw(const PoseDraw&) : m_output(nullptr) {}
 
-PoseDraw& PoseDraw::operator=(const PoseDraw& other)
+PoseDraw& PoseDraw::operator=(const PoseDraw&)
 {
-    if (this != &other) {
-        std::scoped_lock lock(m_mutex, other.m_mutex);
-        m_output = other.m_output;
-        m_image = other.m_image;
-        m_poses = other.m_poses;
-    }
     return *this;
 }
 

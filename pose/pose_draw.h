@@ -34,7 +34,8 @@ public:
     using Poses = std::vector<types::Pose>;
 
     explicit PoseDraw(NodeBase& node);
-    // Member-wise; each body keeps a mutex of its own, and the source is locked while it is read.
+    // A body has no settings, and its ports and held messages belong to its node: a copy is a
+    // body of no node that holds nothing, and an assignment leaves its target as it was.
     PoseDraw(const PoseDraw& other);
     PoseDraw& operator=(const PoseDraw& other);
     virtual ~PoseDraw();
@@ -48,7 +49,7 @@ private:
     Output<Image>* m_output;
     std::shared_ptr<Message<Image>> m_image;
     std::shared_ptr<Message<Poses>> m_poses;
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
 };
 
 }  // namespace zb::pose

@@ -25,6 +25,15 @@ float elapsedSeconds(std::int64_t ts, std::int64_t t)
     return difference * 1e-6f;
 }
 
+// A joint measured in this set: it has a position and every coordinate of it is finite. A NaN or
+// an infinity handed to a filter would spread through its whole state and never leave it, so
+// such a joint is left to its prediction, as if the detector had not seen it.
+bool measured(const types::Pose::Joint& joint)
+{
+    return joint.position && std::isfinite(joint.position->x) && std::isfinite(joint.position->y) &&
+           std::isfinite(joint.position->z);
+}
+
 }  // namespace
 
 // ----- JointTrack -----
@@ -94,7 +103,7 @@ PoseTrack::PoseTrack(const types::Pose& p, std::int64_t ts, std::uint64_t minHit
       m_processNoise(processNoise), m_measurementNoise(measurementNoise)
 {
     for (const auto& [kind, joint] : p.joints) {
-        if (joint.position)
+        if (measured(joint))
             createJointTrack(joint, ts, kind);
     }
 }
@@ -117,7 +126,7 @@ void PoseTrack::predict(std::int64_t ts)
 types::Pose PoseTrack::update(const types::Pose& p)
 {
     for (const auto& [kind, joint] : p.joints) {
-        if (!joint.position)
+        if (!measured(joint))
             continue;
         const auto it = m_joints.find(kind);
         if (it != m_joints.end()) {
@@ -268,7 +277,7 @@ float poseDistance(const types::Pose& p, const types::Pose& q)
 {
     std::vector<float> distances;
     for (const auto& [kind, joint] : p.joints) {
-        if (!joint.position)
+        if (!measured(joint))
             continue;
         const auto it = q.joints.find(kind);
         if (it == q.joints.end() || !it->second.position)

@@ -116,15 +116,16 @@ class ZB_POSE_API PoseTrack {
 public:
     using Joints = std::map<types::Pose::Joint::Type, JointTrack>;
 
-    // A track born from pose p at ts: one joint track per positioned joint, and p (as received) as
-    // its first, observed entry.
+    // A track born from pose p at ts: one joint track per measured joint (a position whose
+    // coordinates are all finite), and p (as received) as its first, observed entry.
     PoseTrack(const types::Pose& p, std::int64_t ts, std::uint64_t minHits, std::uint64_t maxMisses, float processNoise,
               float measurementNoise);
 
     // Appends the predicted entries for ts to every joint track and to the track.
     void predict(std::int64_t ts);
-    // Corrects the joint tracks with the positioned joints of p (starting joint tracks for joints
-    // not tracked yet) and gives the resulting pose.
+    // Corrects the joint tracks with the measured joints of p (starting joint tracks for joints
+    // not tracked yet) and gives the resulting pose. A joint whose position has a NaN or infinite
+    // coordinate is not measured: its joint track keeps the prediction.
     types::Pose update(const types::Pose& p);
     // The pose of the joint tracks' last entries, under the body model of the first entry.
     types::Pose toPose() const;
@@ -204,7 +205,8 @@ private:
 };
 
 // The median distance between the joints positioned in both poses (single precision), ignoring
-// NaN distances; the largest finite float when they share none.
+// NaN distances; the largest finite float when they share none. p is the measurement: its joints
+// with a NaN or infinite coordinate count as unpositioned.
 ZB_POSE_API float poseDistance(const types::Pose& p, const types::Pose& q);
 
 }  // namespace zb::pose

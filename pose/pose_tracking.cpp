@@ -19,29 +19,37 @@ PoseTracking::~PoseTracking() = default;
 
 bool PoseTracking::init()
 {
-    m_tracker = std::make_unique<PoseTracker>();
-    m_tracker->setProcessNoise(0.01f);
-    m_tracker->setMeasurementNoise(0.01f);
-    m_tracker->setMaxDistance(500.0f);
-    m_tracker->setMinHits(10);
-    m_tracker->setMaxMisses(10);
+    auto tracker = std::make_unique<PoseTracker>();
+    tracker->setProcessNoise(0.01f);
+    tracker->setMeasurementNoise(0.01f);
+    tracker->setMaxDistance(500.0f);
+    tracker->setMinHits(10);
+    tracker->setMaxMisses(10);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_tracker = std::move(tracker);
     return true;
 }
 
 void PoseTracking::deinit()
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_tracker.reset();
 }
 
 void PoseTracking::onPosesIn(const std::shared_ptr<Message<Poses>>& message)
 {
-    if (!m_tracker)
-        throw std::logic_error("pose tracker not initialised");
     const std::int64_t ts = message->timestamp();
-    m_tracker->predict(ts);
-    m_tracker->associate(message->m_data, ts);
-    m_tracker->prune();
-    m_output->send(Message<Poses>::create(ts, m_tracker->report()));
+    std::shared_ptr<Message<Poses>> out;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_tracker)
+            throw std::logic_error("pose tracker not initialised");
+        m_tracker->predict(ts);
+        m_tracker->associate(message->m_data, ts);
+        m_tracker->prune();
+        out = Message<Poses>::create(ts, m_tracker->report());
+    }
+    m_output->send(out);
 }
 
 }  // namespace zb::pose

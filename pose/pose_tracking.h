@@ -11,9 +11,15 @@
 // tracks (ids keep counting). A message that arrives while there is no tracker is refused with
 // std::logic_error, which the input reports; nothing is sent for it.
 //
+// A mutex guards the tracker, so several senders may deliver at once and init or deinit may run
+// during a delivery: each message is one step of the tracker, taken whole. The result is sent
+// after the mutex is let go, so a receiver may feed this body again; results of messages that
+// arrive at the same moment may leave in either order.
+//
 // Not registered as a node type: a host builds it on a node of its own. Neither copyable nor
 // movable: the node's callbacks are bound to this body, which owns its tracker alone.
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "framework/input.h"
@@ -43,6 +49,7 @@ private:
 
     Output<Poses>* m_output;
     std::unique_ptr<PoseTracker> m_tracker;
+    std::mutex m_mutex;  // guards m_tracker
 };
 
 }  // namespace zb::pose

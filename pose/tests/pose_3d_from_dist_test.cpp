@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -64,6 +65,30 @@ J joint(std::optional<zb::types::Point2d<int>> pixel, std::optional<P3> position
     j.position = position;
     j.score = 0.5f;
     return j;
+}
+
+// The pinhole camera placed in the world by `extrinsic`.
+zb::calib::Camera pinholeAt(const zb::calib::Extrinsic& extrinsic)
+{
+    zb::calib::Camera camera = pinhole();
+    camera.setExtrinsic(extrinsic);
+    return camera;
+}
+
+// One distance, 500 mm at pixel (0, 0): the pinhole's camera point (0, 0, 500).
+Distance distanceAtOrigin()
+{
+    Distance image(8, 8);
+    image(0, 0) = 500;
+    return image;
+}
+
+// A pose whose one joint, the nose, lies on pixel (0, 0).
+Pose noseAtOrigin()
+{
+    Pose pose;
+    pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
+    return pose;
 }
 
 void expectPoint(const std::optional<P3>& actual, const P3& expected, float tolerance = 0.0f)
@@ -149,6 +174,48 @@ TEST(LookupDistanceTest, RefusesAStridedImage)
 {
     const Distance strided = zb::TestAccess<Distance>::everySecondColumn(4, 4);
     EXPECT_THROW(zb::pose::lookupDistance(strided, {1, 1}), std::runtime_error);
+}
+
+TEST(LiftingWindowTest, OnlyDistanceJustInsideOrJustOutsideEachEdge)
+{
+    // The joint sits at (5, 5), well inside the image, and one pixel of the image holds a
+    // distance. The lookup's window runs one row and column either side of the joint; the
+    // refinement's block runs from two before to one after it.
+    struct Case {
+        const char* name;
+        int dr, dc;  // from the joint to the one distance
+        bool inLookup, inRefinement;
+    };
+    const std::vector<Case> cases = {
+        {"three rows above", -3, 0, false, false}, {"two rows above", -2, 0, false, true},
+        {"one row above", -1, 0, true, true},      {"one row below", 1, 0, true, true},
+        {"two rows below", 2, 0, false, false},    {"three columns left", 0, -3, false, false},
+        {"two columns left", 0, -2, false, true},  {"one column left", 0, -1, true, true},
+        {"one column right", 0, 1, true, true},    {"two columns right", 0, 2, false, false},
+    };
+    const zb::calib::Intrinsic intrinsic = pinhole().intrinsic();
+    const zb::types::Point2d<int> pixel{5, 5};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = pixel.y + c.dr;
+        const int col = pixel.x + c.dc;
+        Distance image(12, 12);
+        image(row, col) = 1500;
+
+        zb::testing::StreamCapture capture;
+        EXPECT_EQ(zb::pose::lookupDistance(image, pixel), c.inLookup ? 1500 : 0);
+        EXPECT_EQ(capture.outLines().size(), c.inLookup ? 0u : 1u);
+
+        // The median is the distance's own point, so the block finds it whenever it searches there.
+        const P3 point = zb::pose::pixelToPoint(static_cast<float>(col), static_cast<float>(row), intrinsic, 1500.0f);
+        J j = joint(pixel, P3{1.0f, 2.0f, 3.0f});
+        zb::pose::refineJointPosition(j, image, intrinsic, point);
+        if (c.inRefinement) {
+            expectPoint(j.position, point);
+        } else {
+            EXPECT_FALSE(j.position.has_value());
+        }
+    }
 }
 
 TEST(PixelToPointTest, PointLiesAtTheDistanceAlongThePixelsRay)
@@ -308,18 +375,12 @@ TEST(Pose3dFromDistTest, NanRaysDoNotBlankOutThePerson)
 TEST(Pose3dFromDistTest, SendsWorldPoints)
 {
     // Camera point p goes out as Rᵀ·(p − t).
-    zb::calib::Camera camera = pinhole();
     zb::calib::Extrinsic extrinsic;
     extrinsic.setRodrigues({0.3, -0.2, 0.5});
     extrinsic.setT({10.0, 20.0, 30.0});
-    camera.setExtrinsic(extrinsic);
-    Distance image(8, 8);
-    image(0, 0) = 500;
-    Pose pose;
-    pose.joints[J::Nose] = joint(zb::types::Point2d<int>{0, 0});
     Rig rig;
-    rig.body().setCameraModel(camera);
-    const Pose out = lift(rig, pose, image);
+    rig.body().setCameraModel(pinholeAt(extrinsic));
+    const Pose out = lift(rig, noseAtOrigin(), distanceAtOrigin());
     const auto R = extrinsic.rotMat();
     const double q[3] = {0.0 - 10.0, 0.0 - 20.0, 500.0 - 30.0};
     double world[3];
@@ -388,6 +449,74 @@ TEST(Pose3dFromDistTest, FailureKeepsBothMessagesForTheNextDelivery)
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0]->m_timestamp, 5);
     expectPoint(received[0]->m_data[0].joints.at(J::Nose).position, P3{0.0f, 0.0f, 500.0f});
+}
+
+TEST(Pose3dFromDistTest, CopiesTakeTheCameraOnly)
+{
+    // b sees through a camera 100 mm behind the world origin and holds a distance image. Each way
+    // of making or assigning a body from it gives the camera alone: the held image stays b's, and
+    // a goes on sending on its own output. The constructed bodies are assigned to a, so that their
+    // camera shows.
+    using Held = std::shared_ptr<zb::Message<Distance>>;
+    struct Case {
+        const char* name;
+        // Gives the number of holders of b's image while every body it made lives.
+        std::function<long(Pose3dFromDist& a, Pose3dFromDist& b, const Held& held)> assign;
+    };
+    const std::vector<Case> cases = {
+        {"copy assignment",
+         [](Pose3dFromDist& a, Pose3dFromDist& b, const Held& held) {
+             a = b;
+             return held.use_count();
+         }},
+        {"move assignment",
+         [](Pose3dFromDist& a, Pose3dFromDist& b, const Held& held) {
+             a = std::move(b);
+             return held.use_count();
+         }},
+        {"copy construction",
+         [](Pose3dFromDist& a, Pose3dFromDist& b, const Held& held) {
+             Pose3dFromDist made(b);
+             a = made;
+             return held.use_count();
+         }},
+        {"move construction",
+         [](Pose3dFromDist& a, Pose3dFromDist& b, const Held& held) {
+             Pose3dFromDist made(std::move(b));
+             a = made;
+             return held.use_count();
+         }},
+    };
+    zb::calib::Extrinsic extrinsic;
+    extrinsic.setT({0.0, 0.0, 100.0});
+    const zb::calib::Camera shifted = pinholeAt(extrinsic);
+    const Distance image = distanceAtOrigin();
+    const Pose pose = noseAtOrigin();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig a;
+        Rig b;
+        auto& fromA = a.sink<Poses>("poses");
+        auto& fromB = b.sink<Poses>("poses");
+        b.body().setCameraModel(shifted);
+        const auto held = zb::Message<Distance>::create(3, image);
+        b.node.input("distance")->receive(held);
+        const long holders = held.use_count();
+        EXPECT_EQ(c.assign(a.body(), b.body(), held), holders);
+
+        sendPoses(a, {pose}, 10);  // a holds no distance image: nothing is lifted
+        EXPECT_TRUE(fromA.empty());
+        sendDistance(a, image);
+        ASSERT_EQ(fromA.size(), 1u);
+        EXPECT_EQ(fromA.last()->m_timestamp, 10);
+        expectPoint(fromA.last()->m_data.at(0).joints.at(J::Nose).position, P3{0.0f, 0.0f, 400.0f});
+        EXPECT_TRUE(fromB.empty());
+        sendPoses(b, {pose}, 20);  // b still holds its image
+        ASSERT_EQ(fromB.size(), 1u);
+        EXPECT_EQ(fromB.last()->m_timestamp, 20);
+        EXPECT_EQ(fromA.size(), 1u);
+    }
 }
 
 }  // namespace

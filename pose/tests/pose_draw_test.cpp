@@ -252,4 +252,38 @@ TEST(PoseDrawTest, FailedCopyKeepsBothMessagesForTheNextDelivery)
     EXPECT_EQ(pixel(received[0]->m_data, 15, 10), cv::Vec3b(255, 0, 0));
 }
 
+TEST(PoseDrawTest, CopiesTakeNeitherPortsNorHeldMessages)
+{
+    // The body has no settings, so a copy is a body of no node, and an assignment leaves its
+    // target as it was: still drawing on its own output, with what its own inputs gave it.
+    Pose pose;
+    pose.joints[J::Neck] = joint(5, 10);
+    pose.joints[J::ShoulderR] = joint(25, 10);
+    Rig a;
+    Rig b;
+    auto& fromA = a.sink<Image>("image");
+    auto& fromB = b.sink<Image>("image");
+    const auto held = zb::Message<Image>::create(1, Image(20, 30));
+    b.node.input("image")->receive(held);
+    const long holders = held.use_count();
+    {
+        const PoseDraw copy(b.body());
+        EXPECT_EQ(held.use_count(), holders);
+    }
+    a.body() = b.body();
+    EXPECT_EQ(held.use_count(), holders);
+
+    sendPoses(a, {pose});  // a holds no image: nothing is drawn
+    EXPECT_TRUE(fromA.empty());
+    EXPECT_TRUE(fromB.empty());
+    sendImage(a, Image(20, 30), 5);
+    ASSERT_EQ(fromA.size(), 1u);
+    EXPECT_EQ(fromA.last()->m_timestamp, 5);
+    EXPECT_TRUE(fromB.empty());
+    sendPoses(b, {pose});  // b still holds its image
+    ASSERT_EQ(fromB.size(), 1u);
+    EXPECT_EQ(fromB.last()->m_timestamp, 1);
+    EXPECT_EQ(fromA.size(), 1u);
+}
+
 }  // namespace

@@ -1,8 +1,12 @@
-// The two-input bodies of the pose library fed as a graph feeds them: the image or distance image
-// from a camera thread, the poses from a detector thread. ThreadSanitizer sees no race, and every
-// result comes out once, in the order of the deliveries that completed it.
+// The bodies of the pose library fed as a graph feeds them: the two-input bodies with the image or
+// distance image from a camera thread and the poses from a detector thread, and the tracking with
+// pose sets from two senders at once while the host re-initialises it. ThreadSanitizer sees no
+// race, and every result comes out once (the two-input bodies' in the order of the deliveries
+// that completed them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,6 +20,9 @@
 #include "framework/node.h"
 #include "pose/pose_3d_from_dist.h"
 #include "pose/pose_draw.h"
+#include "pose/pose_tracking.h"
+#include "testing/node_rig.h"
+#include "testing/stream_capture.h"
 
 namespace {
 
@@ -110,6 +117,65 @@ TEST(PoseNodesThreadsTest, Pose3dFromDistFedFromTwoThreadsWhileTheCameraChanges)
     feedFromTwoThreads(*node.input("distance"), Distance(8, 8, 1500), *node.input("poses"), twoJoints());
     host.join();
     sink.expectResultsInOrder(kPosesBase, kPosesBase + kMessages);  // stamped with the poses'
+}
+
+// A person of three joints at x, for the tracker.
+Poses personAt(float x)
+{
+    Pose pose;
+    for (const J::Type kind : {J::Nose, J::Neck, J::HipMid}) {
+        pose.joints[kind].type = kind;
+        pose.joints[kind].position = zb::types::Point3d<float>{x, 100.0f * kind, 2000.0f};
+    }
+    return {pose};
+}
+
+TEST(PoseNodesThreadsTest, PoseTrackingFedFromTwoThreads)
+{
+    zb::testing::BodyRig<zb::pose::PoseTracking> rig;
+    auto& received = rig.sink<Poses>("poses");
+    ASSERT_TRUE(rig.node.init());
+    zb::testing::StreamCapture capture;
+    feedFromTwoThreads(*rig.node.input("poses"), personAt(0.0f), *rig.node.input("poses"), personAt(5000.0f));
+    EXPECT_EQ(capture.out(), "");
+    // One result per delivery, stamped with its timestamp.
+    std::vector<std::int64_t> stamps = received.timestamps();
+    std::sort(stamps.begin(), stamps.end());
+    std::vector<std::int64_t> expected;
+    for (int i = 0; i < kMessages; ++i)
+        expected.push_back(i);
+    for (int i = 0; i < kMessages; ++i)
+        expected.push_back(kPosesBase + i);
+    EXPECT_EQ(stamps, expected);
+}
+
+TEST(PoseNodesThreadsTest, PoseTrackingDeinitialisedWhileDelivering)
+{
+    // The host takes the tracker down and builds it again while a sender delivers: each delivery
+    // finds a tracker and is answered, or finds none and is refused, and never a tracker that is
+    // going.
+    zb::testing::BodyRig<zb::pose::PoseTracking> rig;
+    auto& received = rig.sink<Poses>("poses");
+    ASSERT_TRUE(rig.node.init());
+    zb::testing::StreamCapture capture;
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        for (int i = 0; i < kMessages; ++i)
+            rig.node.input("poses")->receive(zb::Message<Poses>::create(i, personAt(0.0f)));
+        done = true;
+    });
+    do {
+        rig.node.deinit();
+        EXPECT_TRUE(rig.node.init());
+    } while (!done);
+    sender.join();
+    const std::string refusal = "Input poses: Exception occured in callback function: pose tracker not initialised";
+    std::size_t refused = 0;
+    for (const std::string& line : capture.outLines()) {
+        EXPECT_EQ(line, refusal);
+        refused += line == refusal;
+    }
+    EXPECT_EQ(received.size() + refused, static_cast<std::size_t>(kMessages));
 }
 
 }  // namespace

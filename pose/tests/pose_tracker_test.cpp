@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "pose/pose_tracker.h"
@@ -150,6 +152,64 @@ TEST(PoseTrackerTest, UnmeasuredJointOfAMatchedPoseIsPredicted)
     EXPECT_LT(neck.position->x, 10.0f);
 }
 
+TEST(PoseTrackerTest, NonFiniteCoordinateCountsAsUnmeasured)
+{
+    // One person moving 10 mm per set. In one set the nose carries a NaN or an infinity: that set
+    // must go exactly as if the nose had not been measured, and every later set as well. The
+    // first set starts the track, so a bad nose there must start it without a nose, as an
+    // unpositioned nose would.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        int set;
+        P3 nose;
+    };
+    const std::vector<Case> cases = {
+        {"NaN x while tracked", 3, {nan, 0.0f, 2000.0f}},
+        {"infinite y while tracked", 3, {10.0f, inf, 2000.0f}},
+        {"negative infinite z while tracked", 3, {10.0f, 0.0f, -inf}},
+        {"NaN x in the set that starts the track", 0, {nan, 0.0f, 2000.0f}},
+    };
+    auto run = [](int badSet, const std::optional<P3>& nose) {
+        PoseTracker tracker;
+        tracker.setMinHits(1);
+        std::vector<std::vector<Pose>> reports;
+        for (int i = 0; i < 12; ++i) {
+            Pose pose = person(10.0f * i);
+            if (i == badSet)
+                pose.joints[J::Nose].position = nose;
+            reports.push_back(step(tracker, i * 33000, {pose}));
+        }
+        return reports;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bad = run(c.set, c.nose);
+        const auto unmeasured = run(c.set, std::nullopt);
+        ASSERT_EQ(bad.size(), unmeasured.size());
+        // From the second set on, the one track is reported.
+        for (std::size_t i = 1; i < bad.size(); ++i) {
+            ASSERT_EQ(bad[i].size(), 1u) << "set " << i;
+            ASSERT_EQ(unmeasured[i].size(), 1u) << "set " << i;
+            const Pose& got = bad[i][0];
+            const Pose& want = unmeasured[i][0];
+            ASSERT_EQ(got.joints.size(), want.joints.size()) << "set " << i;
+            for (const auto& [kind, joint] : want.joints) {
+                const J& other = got.joints.at(kind);
+                ASSERT_TRUE(other.position.has_value()) << "set " << i << ", joint " << kind;
+                const P3 a = *other.position;
+                const P3 b = *joint.position;
+                EXPECT_EQ((std::array<float, 3>{a.x, a.y, a.z}), (std::array<float, 3>{b.x, b.y, b.z}))
+                    << "set " << i << ", joint " << kind;
+                EXPECT_EQ(other.pixel.has_value(), joint.pixel.has_value()) << "set " << i << ", joint " << kind;
+            }
+        }
+        // And the nose is back on its measurements: finite, near the last one.
+        EXPECT_NEAR(bad.back()[0].joints.at(J::Nose).position->x, 110.0f, 10.0f);
+    }
+}
+
 TEST(PoseTrackerTest, JointThatComesBackStartsAfresh)
 {
     PoseTracker tracker;
@@ -179,6 +239,72 @@ TEST(PoseTrackerTest, PredictionFollowsTheEstimatedVelocity)
     const auto report = step(tracker, 3000000, {});
     ASSERT_EQ(report.size(), 1u);
     EXPECT_NEAR(report[0].joints.at(J::Neck).position->x, lastSeen + 100.0f, 15.0f);
+}
+
+// The tracker's filter along one axis, written out in double precision with time in seconds:
+// position and rate (mm, mm/s), both noises 0.01, unit start covariance, one measured position
+// per set.
+struct AxisFilter {
+    double x = 0.0, v = 0.0;
+    double pxx = 1.0, pxv = 0.0, pvv = 1.0;
+
+    void predict(double dt)
+    {
+        x += dt * v;
+        pxx += 2.0 * dt * pxv + dt * dt * pvv + 0.01;
+        pxv += dt * pvv;
+        pvv += 0.01;
+    }
+    void correct(double z)
+    {
+        const double s = pxx + 0.01;
+        const double kx = pxx / s;
+        const double kv = pxv / s;
+        const double innovation = z - x;
+        x += kx * innovation;
+        v += kv * innovation;
+        pvv -= kv * pxv;
+        pxv *= 1.0 - kx;
+        pxx *= 1.0 - kx;
+    }
+};
+
+TEST(PoseTrackerTest, PredictionRunsOnRealTime)
+{
+    // A person walking 1 m/s along x, measured for three seconds at 25 and at 10 sets a second,
+    // then lost and predicted 300 ms after the last measurement. The filter starts sure that the
+    // person stands still (unit variance on a rate in mm/s), so how much of the walk it has
+    // learnt depends on the elapsed time in seconds: a time unit too large learns it at once, one
+    // too small or a step per set misses it, and either leaves the reference filter.
+    const std::int64_t last = 3000000;
+    const std::int64_t lost = last + 300000;
+    const float speed = 1e-3f;  // mm per microsecond
+    std::vector<float> predicted;
+    for (const std::int64_t interval : {40000, 100000}) {
+        SCOPED_TRACE(interval);
+        PoseTracker tracker;
+        tracker.setMinHits(1);
+        tracker.setMaxMisses(10);
+        AxisFilter reference;
+        std::int64_t previous = 0;
+        for (std::int64_t ts = 0; ts <= last; ts += interval) {
+            step(tracker, ts, {person(speed * static_cast<float>(ts))});
+            if (ts > 0) {
+                reference.predict(static_cast<double>(ts - previous) * 1e-6);
+                reference.correct(speed * static_cast<double>(ts));
+            }
+            previous = ts;
+        }
+        const auto report = step(tracker, lost, {});
+        ASSERT_EQ(report.size(), 1u);
+        const float x = report[0].joints.at(J::Neck).position->x;
+        reference.predict(static_cast<double>(lost - last) * 1e-6);
+        EXPECT_NEAR(x, reference.x, 0.5);
+        EXPECT_NEAR(x, speed * static_cast<float>(lost), 10.0f);
+        predicted.push_back(x);
+    }
+    // The same place for the same real time, whatever the frame rate.
+    EXPECT_NEAR(predicted[0], predicted[1], 5.0f);
 }
 
 TEST(PoseTrackerTest, ExtremeTimestampsDoNotOverflow)
@@ -252,6 +378,11 @@ TEST(PoseDistanceTest, MedianOfSharedJointDistances)
     for (auto& entry : unpositioned.joints)
         entry.second.position.reset();
     EXPECT_EQ(zb::pose::poseDistance(unpositioned, p), FLT_MAX);
+    // A measured joint with an infinite coordinate counts as unmeasured: it adds no distance of
+    // infinity to the median (which would give 4 here).
+    const float inf = std::numeric_limits<float>::infinity();
+    const Pose measured = at({{J::Nose, {inf, 0, 0}}, {J::Neck, {0, 0, 2}}, {J::HipMid, {0, 0, 4}}});
+    EXPECT_EQ(zb::pose::poseDistance(measured, p), 3.0f);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/input.h"
@@ -27,6 +28,11 @@ Pose person(float x)
     }
     return pose;
 }
+
+// The node's callbacks are bound to the body, which owns its tracker alone: neither a copy nor a
+// move of it may compile.
+static_assert(!std::is_copy_constructible_v<PoseTracking> && !std::is_copy_assignable_v<PoseTracking> &&
+              !std::is_move_constructible_v<PoseTracking> && !std::is_move_assignable_v<PoseTracking>);
 
 // The body on a node of the framework's wrapper, which deinitialises it before it is destroyed.
 using Rig = zb::testing::BodyRig<PoseTracking>;
