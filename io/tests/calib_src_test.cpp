@@ -125,6 +125,28 @@ TEST(CalibSrcTest, DirectCallsAlwaysReadAgainThePropertyOnlyOnChange)
     EXPECT_EQ(capture.outLines().back(), "opening calib file " + other);
 }
 
+// Watchers of "path" that throw are reported, and the camera is read and sent all the same.
+TEST(CalibSrcTest, WatchersThatThrowDoNotStopTheReading)
+{
+    TempDir dir;
+    const std::string file = dir / "camera.xml";
+    exampleCamera().saveToFile(file);
+    Rig rig;
+    auto& received = rig.sink<Camera>("calib");
+    auto* property = rig.node.property("path");
+    property->onValueAboutToChange([] { throw std::runtime_error("not yet"); });
+    property->onValueChanged([] { throw std::runtime_error("too late"); });
+    zb::testing::StreamCapture capture;
+    property->value()->fromString(file);
+    const std::string failed = "Property path: Exception occured in change notification: ";
+    EXPECT_EQ(capture.outLines(),
+              (std::vector<std::string>{failed + "not yet", "opening calib file " + file, failed + "too late"}));
+    EXPECT_EQ(capture.err(), "");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0]->m_data, exampleCamera());
+    EXPECT_EQ(rig.body().path(), file);
+}
+
 TEST(CalibSrcTest, CameraSetBeforeConnectingIsSentAgainByInit)
 {
     TempDir dir;
