@@ -147,6 +147,44 @@ TEST(CalibSrcTest, WatchersThatThrowDoNotStopTheReading)
     EXPECT_EQ(rig.body().path(), file);
 }
 
+// A copy or a move takes the path and nothing else: what it reads reaches nobody, the node's
+// property and output stay the original's, and it may outlive the node.
+TEST(CalibSrcTest, ACopyTakesThePathOnly)
+{
+    TempDir dir;
+    const std::string file = dir / "camera.xml";
+    const std::string other = dir / "other.xml";
+    exampleCamera().saveToFile(file);
+    exampleCamera().saveToFile(other);
+    auto rig = std::make_unique<Rig>();
+    auto& received = rig->sink<Camera>("calib");
+    int notices = 0;
+    rig->node.property("path")->onValueChanged([&] { ++notices; });
+    zb::testing::StreamCapture capture;
+    rig->body().setPath(file);
+    ASSERT_EQ(received.size(), 1u);
+
+    zb::io::CalibSrc copy(rig->body());
+    EXPECT_EQ(copy.path(), file);
+    copy.setPath(other);
+    EXPECT_EQ(copy.path(), other);
+    zb::io::CalibSrc moved(std::move(copy));
+    EXPECT_EQ(moved.path(), other);
+    EXPECT_EQ(copy.path(), "");
+    EXPECT_EQ(received.size(), 1u);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(rig->body().path(), file);
+
+    EXPECT_TRUE(rig->node.init());
+    EXPECT_EQ(received.size(), 2u);
+    rig.reset();
+    moved.setPath(file);  // nothing of the node is left to use
+    EXPECT_EQ(moved.path(), file);
+    EXPECT_EQ(capture.outLines(), (std::vector<std::string>{"opening calib file " + file, "opening calib file " + other,
+                                                            "opening calib file " + file}));
+    EXPECT_EQ(capture.err(), "");
+}
+
 TEST(CalibSrcTest, CameraSetBeforeConnectingIsSentAgainByInit)
 {
     TempDir dir;
