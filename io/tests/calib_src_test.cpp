@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "calib/camera.h"
@@ -148,9 +149,12 @@ TEST(CalibSrcTest, WatchersThatThrowDoNotStopTheReading)
 }
 
 // A copy or a move takes the path and nothing else: what it reads reaches nobody, the node's
-// property and output stay the original's, and it may outlive the node.
+// property and output stay the original's, and it may outlive the node. An assignment could only
+// leave a body with another's node, so there is none.
 TEST(CalibSrcTest, ACopyTakesThePathOnly)
 {
+    static_assert(std::is_copy_constructible_v<zb::io::CalibSrc> && std::is_move_constructible_v<zb::io::CalibSrc>);
+    static_assert(!std::is_copy_assignable_v<zb::io::CalibSrc> && !std::is_move_assignable_v<zb::io::CalibSrc>);
     TempDir dir;
     const std::string file = dir / "camera.xml";
     const std::string other = dir / "other.xml";
