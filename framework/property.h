@@ -34,15 +34,16 @@ private:
 
 namespace detail {
 
+// `name` is the property's, for the report of a watcher that throws (guardedNotice).
 template <typename T>
 class MemberValue : public Value<T> {
 public:
-    explicit MemberValue(T& member)
+    MemberValue(T& member, const std::string& name)
         : Value<T>([&member] { return member; },
-                   [this, &member](const T& v) {
-                       this->notifyAboutToChange();
+                   [this, &member, name](const T& v) {
+                       guardedNotice(name, [this] { this->notifyAboutToChange(); });
                        member = v;
-                       this->notifyChanged();
+                       guardedNotice(name, [this] { this->notifyChanged(); });
                    })
     {
     }
@@ -52,12 +53,12 @@ public:
 template <typename T>
 class AtomicMemberValue : public Value<T> {
 public:
-    explicit AtomicMemberValue(std::atomic<T>& member)
+    AtomicMemberValue(std::atomic<T>& member, const std::string& name)
         : Value<T>([&member] { return member.load(); },
-                   [this, &member](const T& v) {
-                       this->notifyAboutToChange();
+                   [this, &member, name](const T& v) {
+                       guardedNotice(name, [this] { this->notifyAboutToChange(); });
                        member.store(v);
-                       this->notifyChanged();
+                       guardedNotice(name, [this] { this->notifyChanged(); });
                    })
     {
     }
@@ -85,17 +86,17 @@ Property* createProperty(NodeBase& node, const std::string& name, Getter getter,
 }
 
 // A property bound to a member of the body: setting it announces the change, assigns the
-// member, then reports the change.
+// member, then reports the change; a watcher that throws is reported and the change goes on.
 template <typename T>
 Property* createProperty(NodeBase& node, const std::string& name, T& member)
 {
-    return detail::addProperty(node, name, std::make_unique<detail::MemberValue<T>>(member));
+    return detail::addProperty(node, name, std::make_unique<detail::MemberValue<T>>(member, name));
 }
 
 template <typename T>
 Property* createProperty(NodeBase& node, const std::string& name, std::atomic<T>& member)
 {
-    return detail::addProperty(node, name, std::make_unique<detail::AtomicMemberValue<T>>(member));
+    return detail::addProperty(node, name, std::make_unique<detail::AtomicMemberValue<T>>(member, name));
 }
 
 template <typename E>

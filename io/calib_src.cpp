@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include "framework/message.h"
 #include "framework/print_line.h"
@@ -12,15 +13,25 @@
 
 namespace zb::io {
 
-CalibSrc::CalibSrc(NodeBase& node) : m_node(node), m_path(), m_output(nullptr)
+CalibSrc::CalibSrc(NodeBase& node) : m_pathProperty(nullptr), m_path(), m_output(nullptr)
 {
     Property* path = createProperty<std::string>(
         node, "path", [this] { return this->path(); }, [this](const std::string& p) { setPath(p); });
     path->setLabel("Path");
     path->setDescription("Path to calibration file");
+    m_pathProperty = path;
     m_output = new Output<calib::Camera>();
     node.addOutput("calib", std::unique_ptr<OutputBase>(m_output));
     node.setInitCallback([this] { return init(); });
+}
+
+// The node's property, output and init callback belong to the body that made them: a copy that
+// used them would send and announce in that body's name, and could outlive it.
+CalibSrc::CalibSrc(const CalibSrc& other) : m_pathProperty(nullptr), m_path(other.m_path), m_output(nullptr) {}
+
+CalibSrc::CalibSrc(CalibSrc&& other) : m_pathProperty(nullptr), m_path(std::move(other.m_path)), m_output(nullptr)
+{
+    other.m_path.clear();
 }
 
 std::string CalibSrc::path() const
@@ -30,7 +41,7 @@ std::string CalibSrc::path() const
 
 void CalibSrc::setPath(const std::string& path)
 {
-    ScopedPropertyChangedNotifier notifier(m_node.property("path"));
+    ScopedPropertyChangedNotifier notifier(m_pathProperty);
     m_path = path;
     printLine(std::cout, "opening calib file " + path);
     init();  // a failure is reported on standard error already
@@ -42,7 +53,8 @@ bool CalibSrc::init()
         calib::Camera camera = calib::Camera::readFromFile(m_path);
         // Taken after the reading, so the stamp tells when this camera became known.
         const std::int64_t now = timestamp_us();
-        m_output->send(Message<calib::Camera>::create(now, camera));
+        if (m_output != nullptr)
+            m_output->send(Message<calib::Camera>::create(now, camera));
         return true;
     } catch (const std::exception& e) {
         std::cerr << ("failed to read calib file: " + std::string(e.what()) + '\n');  // one write; no flush of its own

@@ -12,20 +12,27 @@
 // "failed to read calib file: <reason>", nothing is sent and init gives false.
 //
 // No lock: init and setPath must not run at the same time on two threads.
+//
+// A copy, or a move, takes the path and nothing else: the node's output, property and callbacks
+// stay with the body that made them. Its setPath reads the file and sends it to nobody, with no
+// change notification; a move leaves the other's path empty.
 #include <string>
 
 #include "calib/camera.h"
 #include "framework/output.h"
 #include "io/export.h"
 #include "platform/core/node_base.h"
+#include "platform/core/property_base.h"
 
 namespace zb::io {
 
 class ZB_IO_API CalibSrc {
 public:
     explicit CalibSrc(NodeBase& node);
-    CalibSrc(const CalibSrc&) = default;
-    CalibSrc(CalibSrc&&) = default;
+    CalibSrc(const CalibSrc& other);
+    CalibSrc(CalibSrc&& other);
+    CalibSrc& operator=(const CalibSrc&) = delete;
+    CalibSrc& operator=(CalibSrc&&) = delete;
     ~CalibSrc() = default;
 
     std::string path() const;
@@ -36,7 +43,7 @@ public:
 private:
     bool init();
 
-    NodeBase& m_node;
+    PropertyBase* m_pathProperty;  // null in a copy, as is the output
     std::string m_path;
     Output<calib::Camera>* m_output;
 };

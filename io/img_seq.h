@@ -3,17 +3,18 @@
 // a stream of colour images, on a worker thread of its own, endlessly.
 //
 // Out: "image", zb::types::Matrix<uint8, 3> in red-green-blue order, sent on the worker thread
-//      with the number that begins the file's name as its timestamp (an unsigned 32-bit number:
-//      "0042_left.bmp" gives 42). Every pass over the directory repeats the same timestamps.
-// Property: "directory". init lists its files (in the listing's order) and fails, with
+//      with the number that begins the file's name as its timestamp ("0042_left.bmp" gives 42; up
+//      to 64 bits, so the writer's names play back with the timestamps they were written with).
+//      Every pass over the directory repeats the same timestamps.
+// Property: "directory". init lists its files, in the order of their timestamps, and fails, with
 //      "<directory> does not contain images" on standard error, when there are none; start starts
 //      the worker, stop ends and joins it once the file under way has been sent. A later start
 //      goes on with the next file; a new init begins again with the first.
 //
-// A file that cannot be played (no leading number, a number beyond 32 bits, not an image) is
-// reported once on standard error and left out of the replay until the next init; when no file
-// is left, the worker reports the directory as above and ends. A send that throws is reported
-// and the replay goes on.
+// A file that cannot be played (no leading number, a number beyond 64 bits, not an image, or
+// whatever else its reading throws) is reported once on standard error and left out of the
+// replay until the next init; when no file is left, the worker reports the directory as above and
+// ends. A send that throws is reported and the replay goes on.
 //
 // The worker reads the listing without a lock: the framework's thread changes it only in init,
 // which runs before start and after stop. The worker works on the directory as init listed it,
@@ -52,6 +53,7 @@ private:
     void stop();
     void run();
     Image load(const std::string& path) const;
+    void leaveOut(const std::string& path, const char* why);  // reports the current file and drops it
 
     std::string m_directory;
     std::vector<std::string> m_files;

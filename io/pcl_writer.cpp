@@ -1,9 +1,11 @@
 #include "io/pcl_writer.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
 
 #include "framework/input.h"
@@ -30,10 +32,27 @@ constexpr const char kHeaderEnd[] = "property float x\n"
                                     "property list uchar int vertex_indices\n"
                                     "end_header\n";
 
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
 inline bool within(const types::Point3d<float>& p, float maxDistSq)
 {
     const float d = p.x * p.x + p.y * p.y + p.z * p.z;
-    return d >= 0.0f && d <= maxDistSq;  // false for a NaN coordinate
+    if (!(d >= 0.0f && d <= maxDistSq))  // false for a NaN coordinate
+        return false;
+    // Only an unbounded largest distance lets an infinite sum through: finite points whose squares
+    // overflow are kept, a point at infinity is not.
+    return d != kInfinity || (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+}
+
+// The square of a largest distance as a float. Below 2^32 the product is exact in 64 bits and
+// rounded once, as it always was; above, it is formed in double, which holds it, and saturates to
+// infinity beyond the largest float, so that a larger distance never keeps fewer points.
+float squareOf(std::uint64_t distance)
+{
+    if (distance < (std::uint64_t{1} << 32))
+        return static_cast<float>(distance * distance);
+    const double square = static_cast<double>(distance) * static_cast<double>(distance);
+    return square > std::numeric_limits<float>::max() ? kInfinity : static_cast<float>(square);
 }
 
 // Vertex lines are formatted into a block of memory and written a block at a time: per point,
@@ -86,7 +105,7 @@ private:
 
 PCLWriter::PCLWriter(NodeBase& node)
     : m_directory(), m_filename(), m_maxDistSq(2.25e8f), m_pcl(), m_image(), m_mutex(), m_directoryProperty(nullptr),
-      m_initialised(false), m_madeDirectory()
+      m_initialised(false)
 {
     node.setInitCallback([this] { return init(); });
     node.setDeinitCallback([this] { deinit(); });
@@ -114,8 +133,7 @@ void PCLWriter::setDirectory(const std::string& directory)
 
 void PCLWriter::setMaxDist(const size_t& maxDist)
 {
-    const std::uint64_t d = maxDist;
-    const float square = static_cast<float>(d * d);
+    const float square = squareOf(maxDist);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_maxDistSq = square;
 }
@@ -128,7 +146,6 @@ bool PCLWriter::init()
         printLine(std::cout, "failed to create directory " + m_directory);
         return false;
     }
-    m_madeDirectory = m_directory;
     return true;
 }
 
@@ -136,34 +153,39 @@ void PCLWriter::deinit()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_initialised = false;
+    // Held into the next run, a message would pair with that run's data.
+    m_pcl.reset();
+    m_image.reset();
 }
 
 void PCLWriter::onImageIn(const std::shared_ptr<Message<Image>>& message)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_initialised) {
-        dropped("image");
+    if (!accepts("image"))
         return;
-    }
     m_image = message;
-    m_filename = m_madeDirectory + "/" + std::to_string(message->timestamp()) + ".ply";
+    m_filename = m_directory + "/" + std::to_string(message->timestamp()) + ".ply";
     process();
 }
 
 void PCLWriter::onPCLIn(const std::shared_ptr<Message<Cloud>>& message)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_initialised) {
-        dropped("pcl");
+    if (!accepts("pcl"))
         return;
-    }
     m_pcl = message;
     process();
 }
 
-void PCLWriter::dropped(const char* input)
+bool PCLWriter::accepts(const char* input) const
 {
-    printLine(std::cout, std::string("point cloud writer not initialised: message on input ") + input + " dropped");
+    // Without an init, nothing has made the directory; without a directory, "/" + the timestamp
+    // would name a file at the root of the file system.
+    const char* why = !m_initialised ? "not initialised" : m_directory.empty() ? "has no directory" : nullptr;
+    if (why == nullptr)
+        return true;
+    printLine(std::cout, std::string("point cloud writer ") + why + ": message on input " + input + " dropped");
+    return false;
 }
 
 size_t PCLWriter::count(const Cloud& cloud) const

@@ -7,11 +7,13 @@
 //      with at least the cloud's rows and columns. Each input keeps its latest message; whichever
 //      message completes a pair writes <directory>/<image timestamp>.ply on its sending thread,
 //      and both are then dropped. Messages are not matched by timestamp.
-// Property: "directory", created by init. Files go only into the directory that the last
-//      successful init made: a directory set later is used from the next init, and until an init
-//      succeeds, or after deinit, each message is dropped with a line on standard output. The
-//      largest distance of a written point from the origin is set with setMaxDist (15000 by
-//      default, in the cloud's units).
+// Property: "directory", created by init. Each file goes into the directory set when its image
+//      arrived; one set after init is not created, so a missing one is a file that cannot be
+//      written (below). Until an init succeeds, after deinit, and while the directory is empty,
+//      each message is dropped with a line on standard output; deinit also drops the messages
+//      held. The largest distance of a written point from the origin is set with setMaxDist (15000
+//      by default, in the cloud's units; a distance whose square exceeds the largest float keeps
+//      every point with finite coordinates).
 //
 // A file holds one vertex per point within the largest distance, coloured by the image's pixel at
 // the point's row and column; points with a NaN coordinate are left out. A file that cannot be
@@ -46,7 +48,8 @@ public:
 
     // No change notification: the property "directory" announces its changes, this does not.
     void setDirectory(const std::string& directory);
-    // Stores the square of the distance, formed in 64 bits and rounded to the nearest float.
+    // Stores the square of the distance, rounded to the nearest float; it saturates, so that a
+    // larger distance never keeps fewer points.
     void setMaxDist(const size_t& maxDist);
 
 private:
@@ -56,7 +59,7 @@ private:
     void onPCLIn(const std::shared_ptr<Message<Cloud>>& message);
     void process();                          // with m_mutex held
     size_t count(const Cloud& cloud) const;  // points that pass the distance test; m_mutex held
-    void dropped(const char* input);         // reports a message that arrived while not initialised
+    bool accepts(const char* input) const;   // m_mutex held; reports a message that is dropped
 
     std::string m_directory;
     std::string m_filename;
@@ -65,8 +68,7 @@ private:
     std::shared_ptr<Message<Image>> m_image;
     mutable std::mutex m_mutex;
     PropertyBase* m_directoryProperty;
-    bool m_initialised;           // between a successful init and deinit
-    std::string m_madeDirectory;  // what the last successful init made; the files go there
+    bool m_initialised;  // between a successful init and deinit
 };
 
 }  // namespace zb::io

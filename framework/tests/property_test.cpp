@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include "framework/property.h"
 #include "framework/range.h"
+#include "testing/stream_capture.h"
 
 namespace {
 
@@ -144,6 +146,58 @@ TEST(ValueTest, ScopedNotifierAnnouncesAChangeMadeBehindTheProperty)
         value = 5;
     }
     EXPECT_EQ(seen, (std::vector<int>{-1, 5}));
+}
+
+// A watcher that throws is reported on one line and the change goes on, however the change is
+// announced: from a scoped notifier (whose destructor must not let it out) or from a value bound
+// to a member, set from text. The other notice's watcher still hears of the change.
+TEST(ValueTest, AWatcherThatThrowsIsReportedAndTheChangeGoesOn)
+{
+    enum Route { Scoped, MemberFromString, AtomicFromString };
+    struct Case {
+        const char* name;
+        Route route;
+        bool aboutToChangeThrows;  // otherwise the changed notice's watcher throws
+        bool standard;             // a std::exception, or something else
+    };
+    const Case cases[] = {
+        {"changed, from the scoped notifier's destructor", Scoped, false, true},
+        {"about to change, from the scoped notifier", Scoped, true, true},
+        {"not a standard exception, from the scoped notifier's destructor", Scoped, false, false},
+        {"changed, through fromString of a member", MemberFromString, false, true},
+        {"about to change, through fromString of a member", MemberFromString, true, false},
+        {"changed, through fromString of an atomic member", AtomicFromString, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zb::NodeBase node;
+        std::string member = "old";
+        std::atomic<int> atomic{1};
+        zb::Property* property = c.route == AtomicFromString ? zb::createProperty(node, "setting", atomic)
+                                                             : zb::createProperty(node, "setting", member);
+        const auto thrower = [&c] {
+            if (c.standard)
+                throw std::runtime_error("watcher failed");
+            throw 42;
+        };
+        int heard = 0;
+        const auto listener = [&heard] { ++heard; };
+        property->onValueAboutToChange(c.aboutToChangeThrows ? std::function<void()>(thrower) : listener);
+        property->onValueChanged(c.aboutToChangeThrows ? std::function<void()>(listener) : thrower);
+
+        zb::testing::StreamCapture capture;
+        if (c.route == Scoped) {
+            zb::ScopedPropertyChangedNotifier notifier(property);
+            member = "new";
+        } else {
+            property->value()->fromString(c.route == AtomicFromString ? "7" : "new");
+        }
+        EXPECT_EQ(property->value()->toString(), c.route == AtomicFromString ? "7" : "new");
+        EXPECT_EQ(heard, 1);
+        const std::string what = c.standard ? "watcher failed" : "unknown exception";
+        EXPECT_EQ(capture.outLines(),
+                  std::vector<std::string>{"Property setting: Exception occured in change notification: " + what});
+    }
 }
 
 TEST(NumberValueTest, ClampsAndSnaps)

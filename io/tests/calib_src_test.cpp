@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "calib/camera.h"
@@ -123,6 +124,69 @@ TEST(CalibSrcTest, DirectCallsAlwaysReadAgainThePropertyOnlyOnChange)
     rig.node.property("path")->value()->fromString(other);
     EXPECT_EQ(received.size(), 3u);
     EXPECT_EQ(capture.outLines().back(), "opening calib file " + other);
+}
+
+// Watchers of "path" that throw are reported, and the camera is read and sent all the same.
+TEST(CalibSrcTest, WatchersThatThrowDoNotStopTheReading)
+{
+    TempDir dir;
+    const std::string file = dir / "camera.xml";
+    exampleCamera().saveToFile(file);
+    Rig rig;
+    auto& received = rig.sink<Camera>("calib");
+    auto* property = rig.node.property("path");
+    property->onValueAboutToChange([] { throw std::runtime_error("not yet"); });
+    property->onValueChanged([] { throw std::runtime_error("too late"); });
+    zb::testing::StreamCapture capture;
+    property->value()->fromString(file);
+    const std::string failed = "Property path: Exception occured in change notification: ";
+    EXPECT_EQ(capture.outLines(),
+              (std::vector<std::string>{failed + "not yet", "opening calib file " + file, failed + "too late"}));
+    EXPECT_EQ(capture.err(), "");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0]->m_data, exampleCamera());
+    EXPECT_EQ(rig.body().path(), file);
+}
+
+// A copy or a move takes the path and nothing else: what it reads reaches nobody, the node's
+// property and output stay the original's, and it may outlive the node. An assignment could only
+// leave a body with another's node, so there is none.
+TEST(CalibSrcTest, ACopyTakesThePathOnly)
+{
+    static_assert(std::is_copy_constructible_v<zb::io::CalibSrc> && std::is_move_constructible_v<zb::io::CalibSrc>);
+    static_assert(!std::is_copy_assignable_v<zb::io::CalibSrc> && !std::is_move_assignable_v<zb::io::CalibSrc>);
+    TempDir dir;
+    const std::string file = dir / "camera.xml";
+    const std::string other = dir / "other.xml";
+    exampleCamera().saveToFile(file);
+    exampleCamera().saveToFile(other);
+    auto rig = std::make_unique<Rig>();
+    auto& received = rig->sink<Camera>("calib");
+    int notices = 0;
+    rig->node.property("path")->onValueChanged([&] { ++notices; });
+    zb::testing::StreamCapture capture;
+    rig->body().setPath(file);
+    ASSERT_EQ(received.size(), 1u);
+
+    zb::io::CalibSrc copy(rig->body());
+    EXPECT_EQ(copy.path(), file);
+    copy.setPath(other);
+    EXPECT_EQ(copy.path(), other);
+    zb::io::CalibSrc moved(std::move(copy));
+    EXPECT_EQ(moved.path(), other);
+    EXPECT_EQ(copy.path(), "");
+    EXPECT_EQ(received.size(), 1u);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(rig->body().path(), file);
+
+    EXPECT_TRUE(rig->node.init());
+    EXPECT_EQ(received.size(), 2u);
+    rig.reset();
+    moved.setPath(file);  // nothing of the node is left to use
+    EXPECT_EQ(moved.path(), file);
+    EXPECT_EQ(capture.outLines(), (std::vector<std::string>{"opening calib file " + file, "opening calib file " + other,
+                                                            "opening calib file " + file}));
+    EXPECT_EQ(capture.err(), "");
 }
 
 TEST(CalibSrcTest, CameraSetBeforeConnectingIsSentAgainByInit)

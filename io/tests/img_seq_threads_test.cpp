@@ -8,18 +8,21 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include "framework/input.h"
 #include "framework/node.h"
 #include "framework/property.h"
 #include "io/img_seq.h"
+#include "io/img_seq_writer.h"
 #include "testing/temp_dir.h"
 #include "testing/node_rig.h"
 #include "testing/stream_capture.h"
@@ -108,7 +111,7 @@ TEST(ImgSeqThreadsTest, PixelsArriveInRedGreenBlueOrder)
     }
 }
 
-TEST(ImgSeqThreadsTest, TimestampsAreTheLeadingThirtyTwoBitNumber)
+TEST(ImgSeqThreadsTest, TimestampsAreTheLeadingNumber)
 {
     struct Case {
         std::string name;
@@ -120,7 +123,13 @@ TEST(ImgSeqThreadsTest, TimestampsAreTheLeadingThirtyTwoBitNumber)
         {"+9.png", 9},
         {"4294967295.png", 4294967295LL},
         {"-5.png", 4294967291LL},  // negated modulo 2^32, as strtoul does
+        {"-4294967295.png", 1},
         {"0.png", 0},
+        {"4294967296.png", 4294967296LL},
+        {"1700000000123456_left.png", 1700000000123456LL},  // microseconds of the wall clock
+        {"9223372036854775807.png", std::numeric_limits<std::int64_t>::max()},
+        {"18446744073709551615.png", -1},    // the 64 bits taken as signed
+        {"-5000000000.png", -5000000000LL},  // negated modulo 2^64: the writer's negative names
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +248,7 @@ TEST(ImgSeqThreadsTest, UnplayableFilesAreReportedOnceAndSkipped)
 {
     TempDir dir;
     writeImage(dir / "100.png");
-    writeImage(dir / "4294967296.png");
+    writeImage(dir / "18446744073709551616.png");
     writeImage(dir / "left.png");
     {
         std::ofstream(dir / "300.png") << "not an image";
@@ -256,9 +265,101 @@ TEST(ImgSeqThreadsTest, UnplayableFilesAreReportedOnceAndSkipped)
     EXPECT_EQ(capture.errLines(),
               (std::vector<std::string>{
                   "cannot play " + (dir / "300.png") + ": the file cannot be read as an image",
-                  "cannot play " + (dir / "4294967296.png") + ": the number that begins the file name exceeds 32 bits",
+                  "cannot play " + (dir / "18446744073709551616.png") +
+                      ": the number that begins the file name exceeds 64 bits",
                   "cannot play " + (dir / "left.png") + ": the file name does not begin with a number",
               }));
+}
+
+// A recording plays back in the order of its timestamps, with the timestamps it was made with,
+// although its names sort otherwise as text.
+TEST(ImgSeqThreadsTest, WhatTheWriterRecordsPlaysBackInTimestampOrder)
+{
+    TempDir dir;
+    const std::vector<std::int64_t> stamps = {999, 1000, 1001, 5000000000LL, 1700000000123456LL, -5000000000LL};
+    {
+        zb::testing::BodyRig<zb::io::ImgSeqWriter> writer;
+        writer.body().setDirectory(dir.path());
+        writer.body().setImageFormat(zb::io::ImgSeqWriter::PNG);
+        for (std::int64_t t : stamps)
+            writer.send("image", t, Image(2, 2, 7));
+    }
+    Rig rig(dir.path());
+    ASSERT_TRUE(rig.node.init());
+    ASSERT_TRUE(rig.node.start());
+    ASSERT_TRUE(rig.images.waitForCount(12));
+    rig.node.stop();
+    const std::vector<std::int64_t> pass = {-5000000000LL, 999, 1000, 1001, 5000000000LL, 1700000000123456LL};
+    std::vector<std::int64_t> twoPasses = pass;
+    twoPasses.insert(twoPasses.end(), pass.begin(), pass.end());
+    EXPECT_EQ(firstOf(rig.received(), 12), twoPasses);
+}
+
+// Files of one timestamp keep the listing's order; names without a number come last, where they
+// are reported and left out.
+TEST(ImgSeqThreadsTest, FilesOfOneTimestampPlayInListingOrder)
+{
+    TempDir dir;
+    // The seed sets the first pixel's blue, which tells files of one timestamp apart.
+    const std::pair<const char*, int> files[] = {
+        {"20_b.png", 2}, {"notes.png", 0}, {"20_a.png", 1}, {"020_c.png", 0}, {"3.png", 9}};
+    for (const auto& [name, seed] : files)
+        writeImage(dir / name, seed);
+    zb::testing::StreamCapture capture;
+    Rig rig(dir.path());
+    ASSERT_TRUE(rig.node.init());
+    ASSERT_TRUE(rig.node.start());
+    ASSERT_TRUE(rig.images.waitForCount(8));
+    rig.node.stop();
+    EXPECT_EQ(firstOf(rig.received(), 8), (std::vector<std::int64_t>{3, 20, 20, 20, 3, 20, 20, 20}));
+    std::vector<int> seeds;
+    for (std::size_t i = 0; i < 5; ++i)
+        seeds.push_back((&rig.images[i]->m_data(0, 0))[2]);
+    EXPECT_EQ(seeds, (std::vector<int>{9, 0, 1, 2, 9}));  // 020_c, 20_a, 20_b: as listed
+    EXPECT_EQ(capture.errLines(), std::vector<std::string>{"cannot play " + (dir / "notes.png") +
+                                                           ": the file name does not begin with a number"});
+}
+
+// Whatever reading a file throws, also something outside the standard family (here a host's
+// OpenCV error handler that throws its own type), the file is reported and left out, and the
+// others play on.
+TEST(ImgSeqThreadsTest, AFileWhoseReadingThrowsAnythingIsReportedAndSkipped)
+{
+    TempDir dir;
+    writeImage(dir / "1.png");
+    writeImage(dir / "3.png");
+    {
+        // A bitmap header that claims a row wider than OpenCV reads, and so fails its size check.
+        std::ofstream out(dir / "2.bmp", std::ios::binary);
+        const auto put = [&out](std::uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                out.put(static_cast<char>((v >> (8 * i)) & 0xff));
+        };
+        out << "BM";
+        for (std::uint32_t field : {70u, 0u, 54u, 40u, 1u << 21, 1u})
+            put(field, 4);
+        put(1, 2);
+        put(24, 2);
+        for (std::uint32_t field : {0u, 16u, 2835u, 2835u, 0u, 0u, 0u, 0u, 0u, 0u})
+            put(field, 4);
+    }
+    struct ThrowingHandler {
+        ThrowingHandler()
+        {
+            previous =
+                cv::redirectError([](int, const char*, const char*, const char*, int, void*) -> int { throw 42; });
+        }
+        ~ThrowingHandler() { cv::redirectError(previous); }
+        cv::ErrorCallback previous;
+    } handler;
+    zb::testing::StreamCapture capture;
+    Rig rig(dir.path());
+    ASSERT_TRUE(rig.node.init());
+    ASSERT_TRUE(rig.node.start());
+    ASSERT_TRUE(rig.images.waitForCount(4));
+    rig.node.stop();
+    EXPECT_EQ(firstOf(rig.received(), 4), (std::vector<std::int64_t>{1, 3, 1, 3}));
+    EXPECT_EQ(capture.errLines(), std::vector<std::string>{"cannot play " + (dir / "2.bmp") + ": unknown exception"});
 }
 
 TEST(ImgSeqThreadsTest, WhenNoFileCanBePlayedTheWorkerEnds)

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -145,14 +146,16 @@ TEST(PCLWriterTest, WritesQualifyingPointsWithTheirPixelsColour)
 
 TEST(PCLWriterTest, LargestDistanceAndNumberFormat)
 {
+    constexpr float kMax = std::numeric_limits<float>::max();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
     struct Case {
         const char* name;
-        long long maxDist;  // < 0: the default
+        std::optional<std::size_t> maxDist;  // none: the default
         std::vector<P> points;
         std::vector<std::string> vertices;
     };
     const Case cases[] = {
-        {"the default reaches exactly 15000", -1, {{15000, 0, 0}, {15001, 0, 0}}, {"15000 0 0 7 7 7"}},
+        {"the default reaches exactly 15000", std::nullopt, {{15000, 0, 0}, {15001, 0, 0}}, {"15000 0 0 7 7 7"}},
         {"zero keeps only the origin", 0, {{0, 0, 0}, {0, 0, 1}, {-0.0f, 0, 0}}, {"0 0 0 7 7 7", "-0 0 0 7 7 7"}},
         {"zero without the origin", 0, {{1, 0, 0}, {kNaN, 0, 0}}, {}},
         {"partly NaN points never qualify", 10, {{kNaN, 0, 0}, {0, kNaN, 0}, {0, 0, kNaN}, {6, 8, 0}}, {"6 8 0 7 7 7"}},
@@ -160,13 +163,27 @@ TEST(PCLWriterTest, LargestDistanceAndNumberFormat)
          3000000,
          {{1500, -250.5f, 123.4567f}, {1.5e-05f, 2.5e+06f, 0.1f}, {-1, 999999.5f, 0}},
          {"1500 -250.5 123.457 7 7 7", "1.5e-05 2.5e+06 0.1 7 7 7", "-1 1e+06 0 7 7 7"}},
+        // The exact square 2^48 + 2^25 + 1 rounds to 2^48 + 2^25, the sum of the first point;
+        // squared as a float, 2^24 + 1 would give 2^48 and leave it out.
+        {"the square is rounded once",
+         16777217,
+         {{16777216, 5793, 0}, {16777216, 8192, 0}},
+         {"1.67772e+07 5793 0 7 7 7"}},
+        {"2^32 keeps what 2^32 - 1 keeps",
+         std::size_t{1} << 32,
+         {{0, 0, 1000}, {4e9f, 0, 0}, {5e9f, 0, 0}},
+         {"0 0 1000 7 7 7", "4e+09 0 0 7 7 7"}},
+        {"the largest distance keeps every finite point",
+         std::numeric_limits<std::size_t>::max(),
+         {{0, 0, 1}, {1e20f, 0, 0}, {kMax, -kMax, kMax}, {kInf, 0, 0}, {0, -kInf, 0}, {kNaN, 0, 0}},
+         {"0 0 1 7 7 7", "1e+20 0 0 7 7 7", "3.40282e+38 -3.40282e+38 3.40282e+38 7 7 7"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         Rig rig(dir.path());
-        if (c.maxDist >= 0)
-            rig.body().setMaxDist(static_cast<size_t>(c.maxDist));
+        if (c.maxDist)
+            rig.body().setMaxDist(*c.maxDist);
         sendCloud(rig, cloudOf(1, c.points.size(), c.points));
         sendImage(rig, uniform(1, c.points.size(), 7), 1);
         EXPECT_EQ(readLines(dir / "1.ply"), plyFile(c.vertices.size(), c.vertices));
@@ -343,28 +360,28 @@ TEST(PCLWriterTest, AFullDiskLeavesNoCutOffFile)
     EXPECT_EQ(readLines(disk / "2.ply"), plyFile(2000, std::vector<std::string>(2000, "1 0 0 2 2 2")));
 }
 
-// Files go only into the directory that a successful init made. Before it, after a failed one and
-// after deinit, every message is dropped with a line; a directory set after init waits for the
-// next init.
-TEST(PCLWriterTest, WritesOnlyIntoTheDirectoryThatInitMade)
+// Each file goes into the directory set when its image arrives, also one set after init. Before a
+// successful init, after a failed one, after deinit and while the directory is empty, every
+// message is dropped with a line, and nothing is written at the root of the file system.
+TEST(PCLWriterTest, WritesIntoTheDirectorySetNowOnlyWhileInitialised)
 {
     const std::string stray = "/987654321.ply";  // "" + "/" + the timestamp
     ASSERT_FALSE(std::filesystem::exists(stray));
     TempDir dir;
     Rig rig("", false);
     const Cloud cloud = cloudOf(1, 1, {{1, 0, 0}});
-    const std::string dropped = "point cloud writer not initialised: message on input ";
+    const std::string notInitialised = "point cloud writer not initialised: message on input ";
+    const std::string noDirectory = "point cloud writer has no directory: message on input ";
     {
         zb::testing::StreamCapture capture;
         sendCloud(rig, cloud);
         EXPECT_FALSE(rig.node.init());
         sendCloud(rig, cloud);
         sendImage(rig, uniform(1, 1, 2), 987654321);
-        EXPECT_EQ(capture.outLines(), (std::vector<std::string>{dropped + "pcl dropped", "failed to create directory ",
-                                                                dropped + "pcl dropped", dropped + "image dropped"}));
+        EXPECT_EQ(capture.outLines(),
+                  (std::vector<std::string>{notInitialised + "pcl dropped", "failed to create directory ",
+                                            notInitialised + "pcl dropped", notInitialised + "image dropped"}));
     }
-    const bool strayWritten = std::filesystem::remove(stray);
-    EXPECT_FALSE(strayWritten);
 
     rig.body().setDirectory(dir / "rec");
     ASSERT_TRUE(rig.node.init());
@@ -372,15 +389,64 @@ TEST(PCLWriterTest, WritesOnlyIntoTheDirectoryThatInitMade)
     rig.node.property("directory")->value()->fromString(dir / "other");
     sendCloud(rig, cloud);
     sendImage(rig, uniform(1, 1, 2), 1);
-    EXPECT_EQ(filesIn(dir / "rec"), std::vector<std::string>{"1.ply"});
-    EXPECT_TRUE(filesIn(dir / "other").empty());
+    EXPECT_TRUE(filesIn(dir / "rec").empty());
+    EXPECT_EQ(filesIn(dir / "other"), std::vector<std::string>{"1.ply"});
+    EXPECT_EQ(readLines(dir / "other/1.ply"), plyFile(1, {"1 0 0 2 2 2"}));
+
+    {
+        zb::testing::StreamCapture capture;
+        rig.body().setDirectory("");
+        sendCloud(rig, cloud);
+        sendImage(rig, uniform(1, 1, 2), 987654321);
+        EXPECT_EQ(capture.outLines(),
+                  (std::vector<std::string>{noDirectory + "pcl dropped", noDirectory + "image dropped"}));
+        rig.body().setDirectory(dir / "rec");
+        sendCloud(rig, cloud);  // nothing was held while the directory was empty
+        EXPECT_TRUE(filesIn(dir / "rec").empty());
+    }
+    const bool strayWritten = std::filesystem::remove(stray);
+    EXPECT_FALSE(strayWritten);
 
     rig.node.deinit();
     zb::testing::StreamCapture capture;
     sendCloud(rig, cloud);
     sendImage(rig, uniform(1, 1, 2), 2);
-    EXPECT_EQ(capture.outLines(), (std::vector<std::string>{dropped + "pcl dropped", dropped + "image dropped"}));
-    EXPECT_EQ(filesIn(dir / "rec"), std::vector<std::string>{"1.ply"});
+    EXPECT_EQ(capture.outLines(),
+              (std::vector<std::string>{notInitialised + "pcl dropped", notInitialised + "image dropped"}));
+    EXPECT_TRUE(filesIn(dir / "rec").empty());
+    EXPECT_EQ(filesIn(dir / "other"), std::vector<std::string>{"1.ply"});
+}
+
+// A message held at deinit is not paired with the next run's data.
+TEST(PCLWriterTest, DeinitDropsTheHeldMessages)
+{
+    TempDir dir;
+    const auto nextRun = [&](Rig& rig, const std::string& directory) {
+        rig.node.deinit();
+        rig.body().setDirectory(dir / directory);
+        ASSERT_TRUE(rig.node.init());
+    };
+    {
+        SCOPED_TRACE("a cloud held");
+        Rig rig(dir / "a");
+        sendCloud(rig, cloudOf(1, 1, {{1, 0, 0}}));
+        nextRun(rig, "b");
+        sendImage(rig, uniform(1, 1, 9), 200);
+        EXPECT_TRUE(filesIn(dir / "b").empty());
+        sendCloud(rig, cloudOf(1, 1, {{2, 0, 0}}));
+        EXPECT_EQ(readLines(dir / "b/200.ply"), plyFile(1, {"2 0 0 9 9 9"}));
+    }
+    {
+        SCOPED_TRACE("an image held");
+        Rig rig(dir / "a");
+        sendImage(rig, uniform(1, 1, 1), 100);
+        nextRun(rig, "c");
+        sendCloud(rig, cloudOf(1, 1, {{2, 0, 0}}));
+        EXPECT_TRUE(filesIn(dir / "a").empty());
+        sendImage(rig, uniform(1, 1, 9), 200);
+        EXPECT_EQ(filesIn(dir / "c"), std::vector<std::string>{"200.ply"});
+        EXPECT_EQ(readLines(dir / "c/200.ply"), plyFile(1, {"2 0 0 9 9 9"}));
+    }
 }
 
 TEST(PCLWriterTest, DirectoryPropertyAnnouncesItsChangesTheSetterDoesNot)

@@ -1,5 +1,7 @@
 #include "platform/core/property_base.h"
 
+#include <iostream>
+
 #include "platform/core/value_base.h"
 
 namespace zb {
@@ -27,16 +29,27 @@ void PropertyBase::notifyChanged()
     value()->notifyChanged();
 }
 
+void reportFailedNotice(const std::string& property, const char* what) noexcept
+{
+    try {
+        std::cout << ("Property " + property + ": Exception occured in change notification: " +
+                      (what != nullptr ? what : "unknown exception") + '\n')
+                  << std::flush;
+    } catch (...) {
+        // Nowhere left to report to; the change goes on regardless.
+    }
+}
+
 ScopedPropertyChangedNotifier::ScopedPropertyChangedNotifier(PropertyBase* property) : m_property(property)
 {
     if (m_property)
-        m_property->notifyAboutToChange();
+        guardedNotice(m_property->name(), [this] { m_property->notifyAboutToChange(); });
 }
 
 ScopedPropertyChangedNotifier::~ScopedPropertyChangedNotifier()
 {
     if (m_property)
-        m_property->notifyChanged();
+        guardedNotice(m_property->name(), [this] { m_property->notifyChanged(); });
 }
 
 }  // namespace zb

@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -28,8 +29,28 @@ public:
     virtual void notifyChanged();
 };
 
+// Writes "Property <name>: Exception occured in change notification: <what>" on standard output,
+// in one write; a null `what` stands for an exception outside the standard family. Never throws.
+ZB_CORE_API void reportFailedNotice(const std::string& property, const char* what) noexcept;
+
+// Runs `notice`, a change notice of the property named `property`. A watcher that throws is
+// reported (above) and the change goes on, as an input goes on after a failing callback: a
+// watcher can neither undo a change nor end the process from a destructor that announces one.
+template <typename Notice>
+void guardedNotice(const std::string& property, Notice&& notice) noexcept
+{
+    try {
+        notice();
+    } catch (const std::exception& e) {
+        reportFailedNotice(property, e.what());
+    } catch (...) {
+        reportFailedNotice(property, nullptr);
+    }
+}
+
 // Announces a change of a property's setting that a body makes behind the property's back:
-// made before the body changes its member (about to change), destroyed after (changed).
+// made before the body changes its member (about to change), destroyed after (changed). Both
+// notices are guarded (guardedNotice).
 class ZB_CORE_API ScopedPropertyChangedNotifier {
 public:
     explicit ScopedPropertyChangedNotifier(PropertyBase* property);

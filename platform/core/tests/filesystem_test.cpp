@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -50,12 +52,26 @@ TEST_F(FilesystemTest, CreateDirectoryIsTrueAlsoWhenItExists)
     EXPECT_FALSE(zb::filesystem::createDirectory((m_dir / "file").string()));
 }
 
+// Two readings lie in order between two readings of the system clock, in microseconds. The wall
+// clock may be stepped (a time service, an administrator) while the readings are taken; such a
+// bracket is taken again, so a step costs an attempt, and a clock of another kind or unit fails
+// every attempt.
 TEST(TimestampTest, MicrosecondsOfTheWallClock)
 {
-    const auto a = zb::timestamp_us();
-    const auto b = zb::timestamp_us();
-    EXPECT_LE(a, b);
-    EXPECT_GT(a, 1'600'000'000'000'000);  // after 2020, in microseconds
+    using namespace std::chrono;
+    const auto us = [](system_clock::time_point t) {
+        return duration_cast<microseconds>(t.time_since_epoch()).count();
+    };
+    bool inOrder = false;
+    for (int attempt = 0; attempt < 100 && !inOrder; ++attempt) {
+        const std::int64_t before = us(system_clock::now());
+        const std::int64_t a = zb::timestamp_us();
+        const std::int64_t b = zb::timestamp_us();
+        const std::int64_t after = us(system_clock::now());
+        inOrder = before <= a && a <= b && b <= after;
+    }
+    EXPECT_TRUE(inOrder);
+    EXPECT_GT(zb::timestamp_us(), 1'600'000'000'000'000);  // after 2020, in microseconds
 }
 
 }  // namespace
