@@ -6,11 +6,12 @@
 //   distance image + 2-D pose ─> Pose3dFromDist ─> PoseTracking ─┬─> View3d poses
 //                                                                └─> "PoseDraw" poses
 //
-// The camera comes from a calibration file, checked before anything starts. Its distance images are those of a
-// directory of 16-bit PNG files, or those of a room that this program renders: a floor, a wall and a person-sized
-// figure that steps from side to side, waving. For the figure it also makes the 2-D pose that a pose detector would
-// find: the pixels of its joints. The colour map gives a pixel without a distance (0) its near end; the camera node
-// paints those pixels black before the colour image goes on, so that a hole does not look like something close.
+// The camera comes from a calibration file, checked before anything starts. Its distance images
+// are those of a directory of 16-bit PNG files, or those of a room that this program renders: a
+// floor, a wall and a person-sized figure that steps from side to side, waving. For the figure it
+// also makes the 2-D pose that a pose detector would find: the pixels of its joints. The colour
+// map gives a pixel without a distance (0) its near end; the camera node paints those pixels
+// black before the colour image goes on, so that a hole does not look like something close.
 //
 // The 3-D view's world has z up and the floor at z = 0, while calcPointcloud gives points in the
 // camera's frame (x right, y down, z forward). A camera point q is placed in the world with the
