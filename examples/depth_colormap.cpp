@@ -3,11 +3,14 @@
 // send a frame and keep what comes back.
 //
 // The distance image is a scene of its own making (a floor, a wall with a window, two spheres),
-// in millimetres along each pixel's ray, 0 where nothing was measured.
+// in millimetres along each pixel's ray, 0 where nothing was measured. The colour map knows
+// nothing of "no distance" and gives 0 its near end; the example paints those pixels black, so
+// that a hole does not look like something close.
+#include "examples/depth_colormap.h"
+
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
@@ -26,6 +29,8 @@
 #include "platform/core/plugin.h"
 #include "platform/core/timestamp.h"
 
+namespace depth_colormap {
+
 namespace {
 
 using Depth = zb::types::Matrix<zb::uint16, 1>;
@@ -34,8 +39,8 @@ using Color = zb::types::Matrix<zb::uint8, 3>;
 struct Options {
     std::string pluginDir = ZB_DEFAULT_PLUGIN_DIR;
     std::string output = "depth_colormap.png";
-    std::string min = "300";
-    std::string max = "7000";
+    std::int64_t min = 300;
+    std::int64_t max = 7000;
     std::string colormap = "jet";
     bool histogram = false;
     int width = 640;
@@ -52,14 +57,31 @@ void usage(const char* program)
     std::cout << "Usage: " << program << " [options]\n"
               << "Colours a synthetic distance image with a ColorMap16U node and writes it as PNG.\n\n"
               << "  --output PATH      PNG file to write (default depth_colormap.png)\n"
-              << "  --min MM           distance shown as the first colour (default 300)\n"
-              << "  --max MM           distance shown as the last colour (default 7000)\n"
+              << "  --min MM           distance shown in the map's first colour, the near end: dark\n"
+              << "                     blue in jet (default 300)\n"
+              << "  --max MM           distance shown in the map's last colour, the far end: dark red\n"
+              << "                     in jet (default 7000)\n"
               << "  --colormap NAME    autumn, bone, jet, winter, rainbow, ocean, summer, spring,\n"
               << "                     cool, hsv, pink, hot or parula (default jet)\n"
               << "  --histogram        equalise the histogram before colouring\n"
               << "  --size WxH         image size (default 640x480)\n"
               << "  --plugins DIR      where the kit's plug-in libraries are\n"
-              << "  --help             this text\n";
+              << "  --help             this text\n\n"
+              << "Distances are millimetres from 0 to 65535; pixels without a distance are black.\n";
+}
+
+// "WxH", each side from 1 to 8192.
+void parseSize(const std::string& text, Options& options)
+{
+    const std::size_t x = text.find('x');
+    std::int64_t width = 0, height = 0;
+    if (x == std::string::npos || !examples::parseInteger(text.substr(0, x), 1, 8192, width) ||
+        !examples::parseInteger(text.substr(x + 1), 1, 8192, height)) {
+        throw std::invalid_argument("--size takes WxH with sides from 1 to 8192, for example 640x480, not \"" + text +
+                                    "\"");
+    }
+    options.width = static_cast<int>(width);
+    options.height = static_cast<int>(height);
 }
 
 bool parse(int argc, char** argv, Options& options)
@@ -72,9 +94,9 @@ bool parse(int argc, char** argv, Options& options)
         } else if (line.is("--output")) {
             options.output = line.value();
         } else if (line.is("--min")) {
-            options.min = line.value();
+            options.min = line.integer("a distance in millimetres", 0, 65535);
         } else if (line.is("--max")) {
-            options.max = line.value();
+            options.max = line.integer("a distance in millimetres", 0, 65535);
         } else if (line.is("--colormap")) {
             options.colormap = line.value();
             if (!kColormaps.count(options.colormap))
@@ -83,16 +105,22 @@ bool parse(int argc, char** argv, Options& options)
             options.histogram = true;
         } else if (line.is("--plugins")) {
             options.pluginDir = line.value();
+            examples::requireFolder(options.pluginDir);
         } else if (line.is("--size")) {
-            const std::string size = line.value();
-            if (std::sscanf(size.c_str(), "%dx%d", &options.width, &options.height) != 2 || options.width <= 0 ||
-                options.height <= 0 || options.width > 8192 || options.height > 8192) {
-                throw std::invalid_argument("--size takes WxH, for example 640x480");
-            }
+            parseSize(line.value(), options);
         } else {
             line.refuse();
         }
     }
+    if (options.min > options.max) {
+        throw std::invalid_argument("--min " + std::to_string(options.min) + " lies above --max " +
+                                    std::to_string(options.max));
+    }
+    // The image's folder must be there: told now, rather than as a failed write at the end.
+    const std::string folder = std::filesystem::path(options.output).parent_path().string();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+        throw std::invalid_argument("cannot write " + options.output + ": no such folder " + folder);
     return true;
 }
 
@@ -143,7 +171,7 @@ Depth scene(int width, int height)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     Options options;
     try {
@@ -153,8 +181,8 @@ int main(int argc, char** argv)
         zb::loadPlugin(zb::pluginPath(options.pluginDir, "zembrix_imgproc"));
         auto node = zb::NodeRegistry::defaultRegistry().createNode("ColorMap16U");
         node->property("min")->value()->fromString("0");
-        node->property("max")->value()->fromString(options.max);
-        node->property("min")->value()->fromString(options.min);
+        node->property("max")->value()->fromString(std::to_string(options.max));
+        node->property("min")->value()->fromString(std::to_string(options.min));
         node->property("histogram")->value()->fromString(options.histogram ? "1" : "0");
         // The colour map is no property: a host that knows the body sets it there.
         auto* body = zb::bodyOf<zb::imgproc::ColorMap<zb::uint16>>(node.get());
@@ -169,8 +197,8 @@ int main(int argc, char** argv)
 
         if (!node->init() || !node->start())
             throw std::runtime_error("the colour-map node cannot run");
-        node->input("src")->receive(
-            zb::Message<Depth>::create(zb::timestamp_us(), scene(options.width, options.height)));
+        const Depth depth = scene(options.width, options.height);
+        node->input("src")->receive(zb::Message<Depth>::create(zb::timestamp_us(), depth));
         node->stop();
         node->deinit();
         if (!colored)
@@ -179,6 +207,7 @@ int main(int argc, char** argv)
         // The kit's colour images are red-green-blue; OpenCV writes blue-green-red.
         cv::Mat bgr;
         cv::cvtColor(zb::types::toCvMat(colored->m_data), bgr, cv::COLOR_RGB2BGR);
+        bgr.setTo(cv::Scalar::all(0), zb::types::toCvMat(depth) == 0);
         if (!cv::imwrite(options.output, bgr)) {
             throw std::runtime_error("cannot write " + options.output);
         }
@@ -189,3 +218,5 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+}  // namespace depth_colormap

@@ -6,10 +6,12 @@
 //   distance image + 2-D pose ─> Pose3dFromDist ─> PoseTracking ─┬─> View3d poses
 //                                                                └─> "PoseDraw" poses
 //
-// The camera comes from a calibration file. Its distance images are those of a directory of
-// 16-bit PNG files, or those of a room that this program renders: a floor, a wall and a
-// person-sized figure that steps from side to side, waving. For the figure it also makes the 2-D
-// pose that a pose detector would find: the pixels of its joints.
+// The camera comes from a calibration file, checked before anything starts. Its distance images
+// are those of a directory of 16-bit PNG files, or those of a room that this program renders: a
+// floor, a wall and a person-sized figure that steps from side to side, waving. For the figure it
+// also makes the 2-D pose that a pose detector would find: the pixels of its joints. The colour
+// map gives a pixel without a distance (0) its near end; the camera node paints those pixels
+// black before the colour image goes on, so that a hole does not look like something close.
 //
 // The 3-D view's world has z up and the floor at z = 0, while calcPointcloud gives points in the
 // camera's frame (x right, y down, z forward). A camera point q is placed in the world with the
@@ -18,6 +20,9 @@
 // Threads: the calling thread is the GUI thread and runs the Qt event loop; a camera thread of
 // our own makes the frames at a steady rate and sends them through the graph, whose nodes work on
 // that thread and hand their results to the windows.
+//
+// The standard output goes through a filter for the run: a line that a node writes every frame
+// is shown once, and how often it came is told at the end.
 #include "examples/viewer.h"
 
 #include <algorithm>
@@ -26,7 +31,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -45,8 +52,11 @@
 #include "calib/camera.h"
 #include "calib/pointcloud.h"
 #include "calib/projection_model.h"
+#include "examples/camera_file.h"
 #include "examples/command_line.h"
+#include "examples/repeated_lines.h"
 #include "framework/element_types.h"
+#include "framework/input.h"
 #include "framework/matrix.h"
 #include "framework/message.h"
 #include "framework/node.h"
@@ -74,31 +84,68 @@ using Joint = zb::types::Pose::Joint;
 
 constexpr int kFramesPerSecond = 15;
 
+// The sample camera: that of an installed kit, in its data folder, which lies at a fixed place
+// from its plug-in folder; otherwise, in a build tree, the source tree's.
+std::string defaultCalibration()
+{
+    try {
+        const std::filesystem::path installed =
+            std::filesystem::path(zb::pluginDirectory()) / ZB_PLUGINS_TO_DATA / "fisheye_camera.xml";
+        std::error_code error;
+        if (std::filesystem::is_regular_file(installed, error))
+            return installed.lexically_normal().string();
+    } catch (const std::exception&) {
+    }
+    return ZB_SOURCE_CALIBRATION;
+}
+
 struct Options {
-    std::string pluginDir = ZB_DEFAULT_PLUGIN_DIR;
-    std::string calibration = ZB_DEFAULT_CALIBRATION;
+    std::string pluginDir;  // empty: the kit's own plug-in folder
+    std::string calibration = defaultCalibration();
     std::string distances;  // empty: the rendered room
     long frames = 0;        // 0: until a window is closed
 };
 
-void usage(const char* program)
+// Qt ends the process when it finds no display (with an abort and a hint to reinstall): tell the
+// user first, in one line. A platform chosen through QT_QPA_PLATFORM (offscreen, say) is the
+// user's word.
+bool haveDisplay()
+{
+#if defined(__unix__) && !defined(__APPLE__)
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+void usage(const char* program, const Options& options)
 {
     std::cout << "Usage: " << program << " [options]\n"
               << "Shows a depth camera's distance images colour-mapped with the pose of the person in\n"
               << "them, and its point cloud and that pose in a 3-D view over the floor grid.\n\n"
               << "  --calibration FILE  camera calibration file; its extrinsic places the camera in\n"
               << "                      the world, z up with the floor at z = 0 (default: a fisheye\n"
-              << "                      camera 1.3 m above the floor, " << ZB_DEFAULT_CALIBRATION << ")\n"
+              << "                      camera 1.3 m above the floor, " << options.calibration << ")\n"
               << "  --distances DIR     show the 16-bit PNG distance images of DIR (millimetres along\n"
               << "                      each pixel's ray, 0 where nothing was measured, of the\n"
               << "                      camera's image size), over and over, in name order; without it\n"
               << "                      a room with a person in it is rendered. Recorded images come\n"
               << "                      without a pose: the kit has no pose detector.\n"
               << "  --frames N          end after N frames (default: when a window is closed)\n"
-              << "  --plugins DIR       where the kit's plug-in libraries are\n"
+              << "  --plugins DIR       where the kit's plug-in libraries are (default: the kit's)\n"
               << "  --help              this text\n\n"
-              << "In the 3-D view: C shows or hides the point cloud, S the skeletons; the mouse turns\n"
-              << "and moves the view.\n";
+              << "Distances run from dark blue (near, 0.3 m and less) through green to dark red (far,\n"
+              << "7 m and more); black is no distance.\n"
+              << "In the 3-D view: C shows or hides the point cloud, S the skeletons; the left mouse\n"
+              << "button moves the view across, the right one turns it, the middle one moves it along\n"
+              << "and rolls; the arrow keys move it too (with Shift along the view, with Alt turning).\n"
+              << "The windows need a display; without one, run under a virtual one: xvfb-run -a " << program
+              << " ...\n";
 }
 
 bool parse(int argc, char** argv, Options& options)
@@ -106,20 +153,19 @@ bool parse(int argc, char** argv, Options& options)
     examples::CommandLine line(argc, argv);
     while (line.next()) {
         if (line.isHelp()) {
-            usage(argv[0]);
+            usage(argv[0], options);
             return false;
         } else if (line.is("--calibration")) {
             options.calibration = line.value();
+            examples::requireFile(options.calibration);
         } else if (line.is("--distances")) {
             options.distances = line.value();
+            examples::requireFolder(options.distances);
         } else if (line.is("--plugins")) {
             options.pluginDir = line.value();
+            examples::requireFolder(options.pluginDir);
         } else if (line.is("--frames")) {
-            const std::string frames = line.value();
-            char* end = nullptr;
-            options.frames = std::strtol(frames.c_str(), &end, 10);
-            if (frames.empty() || *end != '\0' || options.frames <= 0 || options.frames > 100000000)
-                throw std::invalid_argument("--frames takes a positive number");
+            options.frames = static_cast<long>(line.integer("a number of frames", 1, 100000000));
         } else {
             line.refuse();
         }
@@ -441,18 +487,55 @@ private:
     std::size_t m_next = 0;
 };
 
-// The host's own node: the camera's outputs.
-struct CameraOutputs {
-    CameraOutputs() : distance(new zb::Output<Depth>()), cloud(new zb::Output<Cloud>()), poses(new zb::Output<Poses>())
+// The host's own node: the camera's outputs, and the masking of the colour-mapped image. The
+// colour image of a frame comes back on "colored" while the frame's distance image is being sent
+// (all on the camera thread), and leaves on "image" with the pixels without a distance black.
+struct CameraNode {
+    CameraNode()
+        : node(new zb::NodeBase()), distance(new zb::Output<Depth>()), cloud(new zb::Output<Cloud>()),
+          poses(new zb::Output<Poses>()), image(new zb::Output<Color>())
     {
-        node.addOutput("distance", std::unique_ptr<zb::OutputBase>(distance));
-        node.addOutput("pointcloud", std::unique_ptr<zb::OutputBase>(cloud));
-        node.addOutput("poses", std::unique_ptr<zb::OutputBase>(poses));
+        node->addOutput("distance", std::unique_ptr<zb::OutputBase>(distance));
+        node->addOutput("pointcloud", std::unique_ptr<zb::OutputBase>(cloud));
+        node->addOutput("poses", std::unique_ptr<zb::OutputBase>(poses));
+        node->addOutput("image", std::unique_ptr<zb::OutputBase>(image));
+        zb::createInput<Color>(*node, "colored", [this](const std::shared_ptr<zb::Message<Color>>& m) { mask(m); });
     }
-    zb::NodeBase node;
+
+    void send(std::int64_t stamp, Depth depth, Cloud points, Poses people)
+    {
+        sent = zb::Message<Depth>::create(stamp, std::move(depth));
+        distance->send(sent);
+        cloud->send(zb::Message<Cloud>::create(stamp, std::move(points)));
+        poses->send(zb::Message<Poses>::create(stamp, std::move(people)));
+    }
+
+    void mask(const std::shared_ptr<zb::Message<Color>>& colored)
+    {
+        if (!sent || sent->timestamp() != colored->timestamp()) {
+            image->send(colored);
+            return;
+        }
+        // A message is never changed once sent: the masked image is a copy.
+        const Depth& depth = sent->m_data;
+        Color masked = colored->m_data.clone();
+        for (std::size_t r = 0; r < depth.rows(); ++r) {
+            const zb::uint16* d = depth.row(r);
+            zb::uint8* c = masked.row(r);
+            for (std::size_t col = 0; col < depth.cols(); ++col, c += 3) {
+                if (d[col] == 0)
+                    c[0] = c[1] = c[2] = 0;
+            }
+        }
+        image->send(zb::Message<Color>::create(colored->timestamp(), std::move(masked)));
+    }
+
+    std::unique_ptr<zb::NodeBase> node;  // until the graph takes it
     zb::Output<Depth>* distance;
     zb::Output<Cloud>* cloud;
     zb::Output<Poses>* poses;
+    zb::Output<Color>* image;
+    std::shared_ptr<zb::Message<Depth>> sent;  // the frame being sent
 };
 
 // The window that `create` opens (the kit gives a host the nodes, not their windows).
@@ -469,23 +552,31 @@ QWindow* windowOpenedBy(const std::function<void()>& create)
 
 }  // namespace
 
-int run(int argc, char** argv)
+int run(int argc, char** argv, const Tap& tap)
 {
     Options options;
     try {
         if (!parse(argc, argv, options))
             return 0;
 
-        const auto calibration = zb::calib::Camera::readFromFile(options.calibration);
+        const auto calibration = examples::readCameraFile(options.calibration);
         std::unique_ptr<DistanceFiles> files;
         if (!options.distances.empty()) {
             files = std::make_unique<DistanceFiles>(options.distances, calibration.intrinsic().imageWidth(),
                                                     calibration.intrinsic().imageHeight());
         }
+        if (!haveDisplay()) {
+            throw std::runtime_error(std::string("needs a display for its windows, and DISPLAY is not set; without a "
+                                                 "screen, run it under a virtual one: xvfb-run -a ") +
+                                     argv[0] + " ...");
+        }
         Rig rig(calibration);
 
-        for (const char* library : {"zembrix_imgproc", "zembrix_ui", "zembrix_pose"})
-            zb::loadPlugin(zb::pluginPath(options.pluginDir, library));
+        for (const char* library : {"zembrix_imgproc", "zembrix_ui", "zembrix_pose"}) {
+            zb::loadPlugin(options.pluginDir.empty() ? zb::pluginPath(library)
+                                                     : zb::pluginPath(options.pluginDir, library));
+        }
+        const examples::RepeatedLines repeatedLines(std::cout, argv[0]);
         auto& registry = zb::NodeRegistry::defaultRegistry();
         auto& application = zb::ui::QtApplication::instance();  // this thread becomes the GUI thread
 
@@ -498,7 +589,8 @@ int run(int argc, char** argv)
             graph.addNode(name, std::move(node));
             return raw;
         };
-        CameraOutputs camera;
+        CameraNode camera;
+        zb::NodeBase* cameraNode = add("camera", std::move(camera.node));
         zb::NodeBase* colorMap = add("colormap", registry.createNode("ColorMap16U"));
         zb::NodeBase* poseDraw = add("posedraw", registry.createNode("PoseDraw"));
         zb::NodeBase* display = nullptr;
@@ -529,16 +621,19 @@ int run(int argc, char** argv)
         // Each output feeds its inputs in the order they were connected: the colour image reaches
         // the drawing and the 3-D view first, the point cloud next, and the poses, which complete
         // both, last.
-        zb::connect(camera.node, "distance", *colorMap, "src");
-        zb::connect(camera.node, "distance", *lifting, "distance");
-        zb::connect(*colorMap, "dst", *poseDraw, "image");
-        zb::connect(*colorMap, "dst", *view, "image");
+        zb::connect(*cameraNode, "distance", *colorMap, "src");
+        zb::connect(*cameraNode, "distance", *lifting, "distance");
+        zb::connect(*colorMap, "dst", *cameraNode, "colored");
+        zb::connect(*cameraNode, "image", *poseDraw, "image");
+        zb::connect(*cameraNode, "image", *view, "image");
         zb::connect(*poseDraw, "image", *display, "image");
-        zb::connect(camera.node, "pointcloud", *view, "pointcloud");
-        zb::connect(camera.node, "poses", *lifting, "poses");
+        zb::connect(*cameraNode, "pointcloud", *view, "pointcloud");
+        zb::connect(*cameraNode, "poses", *lifting, "poses");
         zb::connect(*lifting, "poses", *tracking, "poses");
         zb::connect(*tracking, "poses", *poseDraw, "poses");
         zb::connect(*tracking, "poses", *view, "poses");
+        if (tap)
+            tap(graph);
         if (!graph.init() || !graph.start())
             throw std::runtime_error("the graph cannot run");
 
@@ -576,9 +671,7 @@ int run(int argc, char** argv)
                         poses.push_back(rig.pose(room));
                     }
                     Cloud cloud = rig.worldCloud(depth);
-                    camera.distance->send(zb::Message<Depth>::create(stamp, std::move(depth)));
-                    camera.cloud->send(zb::Message<Cloud>::create(stamp, std::move(cloud)));
-                    camera.poses->send(zb::Message<Poses>::create(stamp, std::move(poses)));
+                    camera.send(stamp, std::move(depth), std::move(cloud), std::move(poses));
 
                     // A steady rate: a frame that comes late moves the next ones on rather than
                     // bunching them up.

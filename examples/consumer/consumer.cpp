@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -14,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <QGuiApplication>
+#include <QWindow>
 #include <opencv2/imgproc.hpp>
 
 #include "calib/camera.h"
@@ -63,7 +67,36 @@ Depth floorAndWall(const zb::calib::Intrinsic& in, int frame)
     return depth;
 }
 
-int checkWhatArrived(const std::vector<std::shared_ptr<zb::Message<Color>>>& arrived, const zb::calib::Camera& camera);
+// Qt ends a program that finds no display with an abort; a host tells the user first.
+bool haveDisplay()
+{
+#if defined(__unix__) && !defined(__APPLE__)
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+// The kit hands a host its nodes, not their windows: the window that `create` opens is the
+// top-level window that was not there before.
+QWindow* newWindow(const std::function<void()>& create)
+{
+    const QList<QWindow*> before = QGuiApplication::topLevelWindows();
+    create();
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (!before.contains(window))
+            return window;
+    }
+    throw std::runtime_error("no window was opened");
+}
+
+int checkWhatArrived(const std::vector<std::shared_ptr<zb::Message<Color>>>& arrived, const zb::calib::Camera& camera,
+                     const QWindow& colours, const QWindow& scene);
 
 }  // namespace
 
@@ -88,6 +121,11 @@ static void placeInWorld(Cloud& cloud, const zb::calib::Extrinsic& extrinsic)
 
 int main()
 {
+    if (!haveDisplay()) {
+        std::cerr << "consumer: needs a display for its windows, and DISPLAY is not set; without a screen, run it "
+                     "under a virtual one: xvfb-run -a consumer\n";
+        return 1;
+    }
     // The thread that first asks for the Qt application is the GUI thread: windows are made on
     // it, and it runs the event loop below.
     zb::ui::QtApplication& app = zb::ui::QtApplication::instance();
@@ -97,15 +135,23 @@ int main()
     zb::loadPlugin(zb::pluginPath("zembrix_ui"));
     auto& registry = zb::NodeRegistry::defaultRegistry();
     std::unique_ptr<zb::NodeBase> colorMap = registry.createNode("ColorMap16U");
-    colorMap->property("max")->value()->fromString("3000");                       // millimetres
-    std::unique_ptr<zb::NodeBase> display = registry.createNode("DisplayColor");  // opens a window
+    colorMap->property("max")->value()->fromString("3000");  // millimetres
+    std::unique_ptr<zb::NodeBase> display;
+    QWindow* colours = newWindow([&] { display = registry.createNode("DisplayColor"); });
     zb::connect(*colorMap, "dst", *display, "image");
 
     // The 3-D view is no registered type: the host wraps its body in a node and switches on the
     // streams it feeds. It paints point (r, c) of a cloud in the colour of pixel (r, c).
-    zb::Node<zb::ui::View3d> view;
-    view.body().setPointCloudEnabled(true);
-    zb::connect(*colorMap, "dst", view, "image");
+    std::unique_ptr<zb::Node<zb::ui::View3d>> view;
+    QWindow* scene = newWindow([&] { view = std::make_unique<zb::Node<zb::ui::View3d>>(); });
+    view->body().setPointCloudEnabled(true);
+    zb::connect(*colorMap, "dst", *view, "image");
+
+    // Windows open untitled, one over the other: the host names them and sets them side by side.
+    colours->setTitle("Distances, near blue to far red");
+    scene->setTitle("Point cloud over the floor grid");
+    colours->setPosition(40, 40);
+    scene->setPosition(colours->x() + colours->width() + 20, 40);
 
     // The host's own input, to keep what the colour map sends.
     std::vector<std::shared_ptr<zb::Message<Color>>> arrived;
@@ -120,7 +166,7 @@ int main()
     camera.extrinsic().setRotMat({1, 0, 0, /**/ 0, 0, -1, /**/ 0, 1, 0});
     camera.extrinsic().setC({0, 0, 1500});
 
-    const std::vector<zb::NodeBase*> nodes = {colorMap.get(), display.get(), &view, &host};
+    const std::vector<zb::NodeBase*> nodes = {colorMap.get(), display.get(), view.get(), &host};
     for (zb::NodeBase* node : nodes) {
         if (!node->init() || !node->start())
             throw std::runtime_error("a node cannot run");
@@ -133,7 +179,7 @@ int main()
             const std::int64_t t = zb::timestamp_us();
             Cloud cloud = zb::calib::calcPointcloud(depth, camera.intrinsic(), rays);
             placeInWorld(cloud, camera.extrinsic());
-            view.input("pointcloud")->receive(zb::Message<Cloud>::create(t, cloud));
+            view->input("pointcloud")->receive(zb::Message<Cloud>::create(t, cloud));
             colorMap->input("src")->receive(zb::Message<Depth>::create(t, depth));
             std::this_thread::sleep_for(std::chrono::milliseconds(33));  // a camera's frame rate
         }
@@ -146,7 +192,7 @@ int main()
         node->stop();
         node->deinit();
     }
-    return checkWhatArrived(arrived, camera);
+    return checkWhatArrived(arrived, camera, *colours, *scene);
 }
 // README
 
@@ -158,7 +204,8 @@ int fail(const std::string& what)
     return 1;
 }
 
-int checkWhatArrived(const std::vector<std::shared_ptr<zb::Message<Color>>>& arrived, const zb::calib::Camera& camera)
+int checkWhatArrived(const std::vector<std::shared_ptr<zb::Message<Color>>>& arrived, const zb::calib::Camera& camera,
+                     const QWindow& colours, const QWindow& scene)
 {
     // The package's version is the version library's.
     const zb::Version version = zb::version();
@@ -190,6 +237,10 @@ int checkWhatArrived(const std::vector<std::shared_ptr<zb::Message<Color>>>& arr
     const auto floor = cloud(depth.rows() - 1, depth.cols() / 2);
     if (!(std::abs(floor.z) < 1.0f) || !(floor.y > 0.0f))
         return fail("a floor point is placed at z = " + std::to_string(floor.z) + " mm");
+
+    // The windows were named and stood side by side, neither over the other.
+    if (colours.title().isEmpty() || scene.title().isEmpty() || colours.geometry().intersects(scene.geometry()))
+        return fail("the windows are untitled or lie over each other");
 
     std::cout << "consumer: " << kFrames << " frames shown and checked\n";
     return 0;

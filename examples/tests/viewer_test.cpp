@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,12 @@
 #include "calib/camera.h"
 #include "calib/generic_radial_symmetric_projection.h"
 #include "examples/viewer.h"
+#include "framework/element_types.h"
+#include "framework/input.h"
+#include "framework/matrix.h"
+#include "framework/message.h"
+#include "platform/core/node_base.h"
+#include "platform/core/timestamp.h"
 #include "testing/temp_dir.h"
 #include "testing/stream_capture.h"
 #include "ui/joint.h"
@@ -33,14 +44,38 @@ using zb::ui::testing::grab;
 using zb::ui::testing::runUntil;
 using zb::ui::testing::Watchdog;
 
-int runViewer(std::vector<std::string> args)
+using Depth = zb::types::Matrix<zb::uint16, 1>;
+
+int runViewer(std::vector<std::string> args, const viewer::Tap& tap = {})
 {
     args.insert(args.begin(), "viewer");
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    return viewer::run(static_cast<int>(args.size()), argv.data());
+    return viewer::run(static_cast<int>(args.size()), argv.data(), tap);
+}
+
+// The sample camera's file with pieces of its text replaced, written to `path`.
+void writeCamera(const std::string& path, const std::vector<std::pair<std::string, std::string>>& replacements)
+{
+    std::ifstream in(ZB_EXAMPLE_CAMERA);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& [from, to] : replacements) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    std::ofstream(path) << text;
+}
+
+// Distance images of the sample camera's size, all `millimetres` away, in a folder of `dir`.
+std::string distanceFolder(const zb::testing::TempDir& dir, int millimetres)
+{
+    const std::string folder = dir / "distances";
+    std::filesystem::create_directory(folder);
+    EXPECT_TRUE(cv::imwrite(folder + "/0001.png", cv::Mat(240, 320, CV_16UC1, cv::Scalar(millimetres))));
+    return folder;
 }
 
 QQuickView* windowTitled(const char* title)
@@ -297,6 +332,172 @@ TEST(ViewerTest, ShowsTheDistanceImagesOfADirectoryFromWhereTheCameraStands)
     auto* poseModel = contextObject<zb::ui::PoseModel>(scene, "poseModel");
     ASSERT_NE(poseModel, nullptr);
     EXPECT_EQ(poseModel->rowCount(), 0);
+
+    // The hole, in the middle of the frame and so of the window, is black: no distance, not the
+    // colour map's near end; the rest is the colour of 2 m.
+    QQuickView* image = windowTitled(viewer::kImageWindowTitle);
+    ASSERT_NE(image, nullptr);
+    QImage shown;
+    EXPECT_TRUE(runUntil([&] {
+        shown = grab(image);
+        return !shown.isNull() && shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(0, 0, 0) &&
+               count(shown, colourful) > shown.width() * shown.height() / 2;
+    })) << "the middle shows "
+        << shown.pixelColor(shown.width() / 2, shown.height() / 2).name().toStdString();
+}
+
+// A rotation whose matrix is not its own transpose, unlike the sample camera's half turn: the
+// cloud stands in the world only when placed with the transpose.
+TEST(ViewerTest, PlacesTheCloudOfACameraTurnedAnyWayFromWhereItStandsAlongItsAxis)
+{
+    Watchdog watchdog(std::chrono::seconds(280));
+    zb::testing::TempDir dir;
+    const std::string file = dir / "turned.xml";
+    writeCamera(file, {{"<cx>0</cx>", "<cx>300</cx>"},
+                       {"<cy>1500</cy>", "<cy>-200</cy>"},
+                       {"<rx>0</rx>", "<rx>0.4</rx>"},
+                       {"<ry>2.4923930255598674</ry>", "<ry>-0.9</ry>"},
+                       {"<rz>-1.9124804331626213</rz>", "<rz>0.3</rz>"}});
+    const auto camera = zb::calib::Camera::readFromFile(file);
+    const auto R = camera.extrinsic().rotMat();
+    ASSERT_GT(std::abs(R(0, 1) - R(1, 0)), 0.1) << "a rotation that is its own transpose shows nothing";
+    ASSERT_EQ(runViewer({"--calibration", file, "--distances", distanceFolder(dir, 2000), "--frames", "2"}), 0);
+
+    QQuickView* scene = windowTitled(viewer::kSceneWindowTitle);
+    ASSERT_NE(scene, nullptr);
+    const Points cloud = points(contextObject<zb::ui::PointCloudModel>(scene, "pointCloudModel"));
+    ASSERT_EQ(cloud.valid.size(), 320u * 240u);
+    // Every point 2 m from the camera's centre, and the points all round its optical axis, the
+    // camera's z axis in the world: the third row of R.
+    double sum[3] = {0, 0, 0};
+    for (const auto& p : cloud.valid) {
+        const double d[3] = {p.x - 300.0, p.y + 200.0, p.z - 1300.0};
+        ASSERT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 2000.0, 1.0);
+        for (int k = 0; k < 3; ++k)
+            sum[k] += d[k];
+    }
+    const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(sum[k] / length, R(2, k), 1e-4) << k;
+}
+
+TEST(ViewerTest, StampsSuccessiveFramesOneFramePeriodApartInMicroseconds)
+{
+    Watchdog watchdog(std::chrono::seconds(280));
+    zb::testing::TempDir dir;
+    std::vector<std::int64_t> stamps;  // written on the camera thread, read after it has ended
+    zb::NodeBase watcher;
+    zb::createInput<Depth>(watcher, "distance", [&](const auto& message) { stamps.push_back(message->timestamp()); });
+    const std::int64_t before = zb::timestamp_us();
+    ASSERT_EQ(
+        runViewer({"--distances", distanceFolder(dir, 2000), "--frames", "6"},
+                  [&](zb::NodeBase& graph) { zb::connect(*graph.node("camera"), "distance", watcher, "distance"); }),
+        0);
+    const std::int64_t after = zb::timestamp_us();
+
+    ASSERT_EQ(stamps.size(), 6u);
+    // The camera's clock: the first frame at the time it was made, the others 1/15 s later each.
+    EXPECT_GE(stamps.front(), before);
+    EXPECT_LE(stamps.front(), after);
+    for (std::size_t i = 1; i < stamps.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(stamps[i] - stamps[i - 1]), 1e6 / 15, 1.0) << i;
+}
+
+TEST(ViewerTest, SaysALineThatComesEveryFrameOnceWithItsCount)
+{
+    Watchdog watchdog(std::chrono::seconds(280));
+    zb::testing::TempDir dir;
+    zb::NodeBase chatty;  // a node that writes the same line for every frame, on the camera thread
+    zb::createInput<Depth>(chatty, "distance",
+                           [](const auto&) { std::cout << "no person in this frame" << std::endl; });
+    zb::testing::StreamCapture capture;
+    ASSERT_EQ(
+        runViewer({"--distances", distanceFolder(dir, 2000), "--frames", "5"},
+                  [&](zb::NodeBase& graph) { zb::connect(*graph.node("camera"), "distance", chatty, "distance"); }),
+        0);
+    EXPECT_EQ(capture.outLines(), (std::vector<std::string>{
+                                      "no person in this frame",
+                                      "viewer: the line \"no person in this frame\" came 5 times",
+                                  }));
+}
+
+// Whatever can be told wrong before the viewer runs is told in one line, and no window opens.
+TEST(ViewerTest, RefusesWhatCannotWorkBeforeAnyWindowOpens)
+{
+    Watchdog watchdog(std::chrono::seconds(280));
+    zb::testing::TempDir dir;
+    // Relative paths are the caller's: the files are written to, and named from, the folder the
+    // test stands in.
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    std::filesystem::create_directory("folder");
+    writeCamera("fc1_0.xml", {{"<fc1>113.29237336001654</fc1>", "<fc1>0</fc1>"}});
+    writeCamera("fc2_nan.xml", {{"<fc2>113.29237336001654</fc2>", "<fc2>nan</fc2>"}});
+    writeCamera("width_0.xml", {{"<ImageWidth>320</ImageWidth>", "<ImageWidth>0</ImageWidth>"}});
+    writeCamera("no_k.xml", {{"<no_k>5</no_k>", "<no_k>0</no_k>"}});
+    writeCamera("fc1_mm.xml", {{"<fc1>113.29237336001654</fc1>", "<fc1>330.5mm</fc1>"}});
+    writeCamera("fisheye.xml", {{"c_generic_r_sym", "c_fisheye"}});
+    writeCamera("no_intrinsic.xml", {{"<IntrinsicData ", "<Intrinsic "}, {"</IntrinsicData>", "</Intrinsic>"}});
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;  // on the standard error stream
+    };
+    const std::vector<Case> cases = {
+        {{"--frames", "abc"}, "viewer: --frames takes a number of frames from 1 to 100000000, not \"abc\""},
+        {{"--frames", "12x"}, "viewer: --frames takes a number of frames from 1 to 100000000, not \"12x\""},
+        {{"--calibration", "missing.xml", "--frames", "1"}, "viewer: missing.xml: no such file"},
+        {{"--calibration", "folder", "--frames", "1"}, "viewer: folder: is a folder, not a file"},
+        {{"--distances", "missing/dir", "--frames", "1"}, "viewer: missing/dir: no such folder"},
+        {{"--distances", "fc1_0.xml", "--frames", "1"}, "viewer: fc1_0.xml: is not a folder"},
+        {{"--plugins", "missing", "--frames", "1"}, "viewer: missing: no such folder"},
+        {{"--calibration", "fc1_0.xml", "--frames", "1"},
+         "viewer: fc1_0.xml: the focal length fc1 is 0; a camera needs finite focal lengths other than 0"},
+        {{"--calibration", "fc2_nan.xml", "--frames", "1"},
+         "viewer: fc2_nan.xml: the focal length fc2 is nan; a camera needs finite focal lengths other than 0"},
+        {{"--calibration", "width_0.xml", "--frames", "1"},
+         "viewer: width_0.xml: the image size is 0x240 (ImageWidth x ImageHeight); a camera needs both above 0"},
+        {{"--calibration", "no_k.xml", "--frames", "1"},
+         "viewer: no_k.xml: the model c_generic_r_sym gives no viewing ray for the image centre (159.5, 119.5)"},
+        {{"--calibration", "fc1_mm.xml", "--frames", "1"},
+         "viewer: fc1_mm.xml: Camera.CalibrationData.IntrinsicData.fc1 \"330.5mm\": conversion of data to type \"d\" "
+         "failed"},
+        {{"--calibration", "fisheye.xml", "--frames", "1"},
+         "viewer: fisheye.xml: model \"c_fisheye\": Unkown projection model; the models are c_epipolar_equidistant, "
+         "c_equiangular_r_sym, c_generic_a_sym, c_generic_r_sym, c_perspective, c_equirectangular"},
+        {{"--calibration", "no_intrinsic.xml", "--frames", "1"},
+         "viewer: no_intrinsic.xml: No such node (Camera.CalibrationData.IntrinsicData)"},
+    };
+    // Each case would show one frame, were it not refused.
+    for (const Case& c : cases) {
+        std::string args;
+        for (const std::string& a : c.args)
+            args += " " + a;
+        const int windows = QGuiApplication::topLevelWindows().size();
+        zb::testing::StreamCapture capture;
+        EXPECT_EQ(runViewer(c.args), 1) << args;
+        EXPECT_EQ(capture.errLines(), std::vector<std::string>{c.line}) << args;
+        EXPECT_EQ(QGuiApplication::topLevelWindows().size(), windows) << args;
+    }
+    std::filesystem::current_path(home);
+}
+
+// Without a display Qt would abort the program; the viewer says what it needs instead.
+TEST(ViewerTest, NeedsADisplayAndSaysSo)
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("QT_QPA_PLATFORM");
+    const int windows = QGuiApplication::topLevelWindows().size();
+    zb::testing::StreamCapture capture;
+    const int status = runViewer({"--frames", "1"});
+    qputenv("DISPLAY", display);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(capture.errLines(), (std::vector<std::string>{"viewer: needs a display for its windows, and DISPLAY is "
+                                                            "not set; without a screen, run it under a virtual one: "
+                                                            "xvfb-run -a viewer ..."}));
+    EXPECT_EQ(QGuiApplication::topLevelWindows().size(), windows);
 }
 
 TEST(ViewerTest, RefusesADistanceImageOfAnotherSize)
