@@ -2,7 +2,10 @@
 // ThreadSanitizer sees no race.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,6 +50,42 @@ TEST(StageBufferThreadsTest, InputsFedFromTwoThreadsReleaseWholeSets)
             ASSERT_GT(e.timestamp, previous) << e.input << " in release " << i / 2;
             previous = e.timestamp;
         }
+    }
+}
+
+TEST(StageBufferThreadsTest, HostThreadsAddAndRemoveInputsWhileMessagesFlow)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        zb::Node<zb::transport::StageBuffer> node;
+        auto& buffer = node.body();
+        buffer.addInput<float>("left");
+        buffer.addInput<zb::int32>("right");
+        zb::testing::Source source;
+        zb::testing::Sink sink;
+        zb::testing::wireLeftAndRight(source, node, sink);
+        std::atomic<bool> done{false};
+        std::thread feeder([&] {
+            for (int i = 0; !done; ++i) {
+                source.send<float>("left", i);
+                source.send<zb::int32>("right", i);
+            }
+        });
+        std::set<std::string> names = zb::testing::addAndRemoveFromThreads(buffer, node);
+        done = true;
+        feeder.join();
+        const std::set<std::string> kept = names;
+        names.insert({"left", "right"});
+        EXPECT_EQ(zb::testing::inputNames(node), names);
+        EXPECT_EQ(zb::testing::outputNames(node), names);
+
+        // The inputs that hold nothing held every release back; without them the pair goes on.
+        for (const auto& name : kept)
+            buffer.remove(name);
+        const std::size_t before = sink.count("right");
+        source.send<float>("left", -1);
+        source.send<zb::int32>("right", -1);
+        EXPECT_EQ(sink.count("right"), before + 1);
     }
 }
 

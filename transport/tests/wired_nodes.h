@@ -1,13 +1,16 @@
 #pragma once
 // Nodes a test wires to a transport node by port names, as a host does: a source whose outputs
 // feed it and a sink that records, from whatever thread, what it passes on.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/element_types.h"
@@ -117,6 +120,80 @@ inline void wireLeftAndRight(Source& source, NodeBase& node, Sink& sink)
         connect(source.node, name, node, name);
         connect(node, name, sink.node, name);
     }
+}
+
+// Until `done` holds, polling; generous, as every wait of a test.
+template <typename Predicate>
+bool eventually(Predicate done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Host threads that change a transport body's parts at once, as its header allows: three
+// threads each add 40 inputs of their own with addInput and remove every fourth again, and each
+// puts a new input under one name they share every time, while a fourth looks up the ports under
+// those names. Gives the names that stay.
+template <typename Body>
+std::set<std::string> addAndRemoveFromThreads(Body& body, NodeBase& node)
+{
+    constexpr int kThreads = 3;
+    constexpr int kInputs = 40;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            for (int i = 0; i < kInputs; ++i) {
+                node.input("0-" + std::to_string(i));
+                node.output("1-" + std::to_string(i));
+                node.input("shared");
+            }
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int k = 0; k < kThreads; ++k) {
+        writers.emplace_back([&body, k] {
+            for (int i = 0; i < kInputs; ++i) {
+                const std::string name = std::to_string(k) + "-" + std::to_string(i);
+                body.template addInput<int32>(name);
+                if (i % 4 == 0)
+                    body.remove(name);
+                body.template addInput<int32>("shared");
+            }
+        });
+    }
+    for (auto& t : writers)
+        t.join();
+    done = true;
+    reader.join();
+    std::set<std::string> kept = {"shared"};
+    for (int k = 0; k < kThreads; ++k) {
+        for (int i = 0; i < kInputs; ++i) {
+            if (i % 4 != 0)
+                kept.insert(std::to_string(k) + "-" + std::to_string(i));
+        }
+    }
+    return kept;
+}
+
+// The names of a node's inputs, and of its outputs, on the thread that owns it.
+inline std::set<std::string> inputNames(NodeBase& node)
+{
+    std::set<std::string> names;
+    for (const auto& [name, port] : node.inputs())
+        names.insert(name);
+    return names;
+}
+inline std::set<std::string> outputNames(NodeBase& node)
+{
+    std::set<std::string> names;
+    for (const auto& [name, port] : node.outputs())
+        names.insert(name);
+    return names;
 }
 
 }  // namespace zb::testing
