@@ -229,13 +229,8 @@ TEST(StageBufferTest, HostStagesReleaseTheirMessagesTogether)
 TEST(StageBufferTest, OwnInputsReleaseTheirLatestMessagesOnTheMessageThatCompletesTheSet)
 {
     std::vector<std::string> log;  // outlives the node, whose stages write into it
-    zb::Node<StageBuffer> node;
-    auto& buffer = node.body();
-    buffer.addInput<float>("left");
-    buffer.addInput<zb::int32>("right");
-    zb::testing::Source source;
-    zb::testing::Sink sink;
-    zb::testing::wireLeftAndRight(source, node, sink);
+    zb::testing::LeftAndRight<StageBuffer> rig;
+    auto& [source, sink, node, buffer] = rig;
 
     source.send<float>("left", 1);
     source.send<float>("left", 2);  // the latest is kept
@@ -276,14 +271,9 @@ TEST(StageBufferTest, OwnInputsReleaseTheirLatestMessagesOnTheMessageThatComplet
 // never sends through a destroyed output; remove takes off the stage buffer's ports only.
 TEST(StageBufferTest, HostPortsUnderTheStagesNamesAreRefusedAndLeftAlone)
 {
-    std::vector<std::string> log;
-    zb::Node<StageBuffer> node;
-    auto& buffer = node.body();
-    buffer.addInput<float>("left");
-    buffer.addInput<zb::int32>("right");
-    zb::testing::Source source;
-    zb::testing::Sink sink;
-    zb::testing::wireLeftAndRight(source, node, sink);
+    std::vector<std::string> log;  // outlives the node, whose stages write into it
+    zb::testing::LeftAndRight<StageBuffer> rig;
+    auto& [source, sink, node, buffer] = rig;
     zb::OutputBase* output = node.output("left");
     zb::InputBase* input = node.input("left");
     try {

@@ -18,12 +18,9 @@ namespace {
 
 TEST(StageBufferThreadsTest, InputsFedFromTwoThreadsReleaseWholeSets)
 {
-    zb::Node<zb::transport::StageBuffer> node;
-    node.body().addInput<float>("left");
-    node.body().addInput<zb::int32>("right");
-    zb::testing::Source source;
-    zb::testing::Sink sink;
-    zb::testing::wireLeftAndRight(source, node, sink);
+    zb::testing::LeftAndRight<zb::transport::StageBuffer> rig;
+    zb::testing::Source& source = rig.source;  // named, not bound: lambdas capture it
+    zb::testing::Sink& sink = rig.sink;
 
     constexpr int kMessages = 2000;
     std::thread left([&] {
@@ -57,35 +54,16 @@ TEST(StageBufferThreadsTest, HostThreadsAddAndRemoveInputsWhileMessagesFlow)
 {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
-        zb::Node<zb::transport::StageBuffer> node;
-        auto& buffer = node.body();
-        buffer.addInput<float>("left");
-        buffer.addInput<zb::int32>("right");
-        zb::testing::Source source;
-        zb::testing::Sink sink;
-        zb::testing::wireLeftAndRight(source, node, sink);
-        std::atomic<bool> done{false};
-        std::thread feeder([&] {
-            for (int i = 0; !done; ++i) {
-                source.send<float>("left", i);
-                source.send<zb::int32>("right", i);
-            }
-        });
-        std::set<std::string> names = zb::testing::addAndRemoveFromThreads(buffer, node);
-        done = true;
-        feeder.join();
-        const std::set<std::string> kept = names;
-        names.insert({"left", "right"});
-        EXPECT_EQ(zb::testing::inputNames(node), names);
-        EXPECT_EQ(zb::testing::outputNames(node), names);
+        zb::testing::LeftAndRight<zb::transport::StageBuffer> rig;
+        const std::set<std::string> kept = zb::testing::addAndRemoveWhileFed(rig, 1);
 
         // The inputs that hold nothing held every release back; without them the pair goes on.
         for (const auto& name : kept)
-            buffer.remove(name);
-        const std::size_t before = sink.count("right");
-        source.send<float>("left", -1);
-        source.send<zb::int32>("right", -1);
-        EXPECT_EQ(sink.count("right"), before + 1);
+            rig.body.remove(name);
+        const std::size_t before = rig.sink.count("right");
+        rig.source.send<float>("left", -1);
+        rig.source.send<zb::int32>("right", -1);
+        EXPECT_EQ(rig.sink.count("right"), before + 1);
     }
 }
 

@@ -30,13 +30,8 @@ constexpr std::int64_t kStep = 10000;  // between frames of one stream: far outs
 
 // A merge whose inputs "left" (float) and "right" (int32) are fed by a source and whose outputs
 // of the same names feed a sink.
-struct Rig {
-    explicit Rig(std::size_t depth = ThreadMerge::kDefaultDepth)
-    {
-        merge.addInput<float>("left", depth);
-        merge.addInput<zb::int32>("right", depth);
-        zb::testing::wireLeftAndRight(source, node, sink);
-    }
+struct Rig : zb::testing::LeftAndRight<ThreadMerge> {
+    explicit Rig(std::size_t depth = ThreadMerge::kDefaultDepth) : LeftAndRight(depth) {}
     void send(const std::string& name, std::int64_t timestamp)
     {
         if (name == "left")
@@ -50,10 +45,7 @@ struct Rig {
         ASSERT_TRUE(node.start());
     }
 
-    zb::testing::Source source;
-    zb::testing::Sink sink;
-    zb::Node<ThreadMerge> node;
-    ThreadMerge& merge = node.body();
+    ThreadMerge& merge = body;
 };
 
 TEST(ThreadMergeInputsThreadsTest, TwoProducersAtFullSpeedGiveEveryFrameInWholeOrderedSets)
@@ -411,20 +403,7 @@ TEST(ThreadMergeInputsThreadsTest, HostThreadsAddAndRemoveInputsWhileTheMergeRun
         SCOPED_TRACE(round);
         Rig rig;
         rig.start();
-        std::atomic<bool> done{false};
-        std::thread feeder([&] {
-            for (std::int64_t i = 0; !done; ++i) {
-                rig.send("left", i * kStep);
-                rig.send("right", i * kStep);
-            }
-        });
-        std::set<std::string> names = zb::testing::addAndRemoveFromThreads(rig.merge, rig.node);
-        done = true;
-        feeder.join();
-        const std::set<std::string> kept = names;
-        names.insert({"left", "right"});
-        EXPECT_EQ(zb::testing::inputNames(rig.node), names);
-        EXPECT_EQ(zb::testing::outputNames(rig.node), names);
+        const std::set<std::string> kept = zb::testing::addAndRemoveWhileFed(rig, kStep);
 
         // The inputs that hold nothing held every set back; without them "left" and "right" go on.
         const std::size_t before = rig.sink.count("right");
