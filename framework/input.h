@@ -10,6 +10,8 @@
 //
 // Destroying an input releases the senders held by its pause and waits until every sender has
 // left receive, so none of them touches the destroyed input.
+// The node refuses to remove an input from inside one of the input's own deliveries (its callback, or
+// anything the callback calls on the same thread), which would wait for itself.
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -56,6 +58,7 @@ public:
         }
 
         Inside inside(*this);
+        const DeliveryMark mark(*this);
         bool enabled = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -122,6 +125,16 @@ Input<T>* createInput(NodeBase& node, const std::string& name, typename Input<T>
 {
     auto* input = new Input<T>(std::move(callback));
     node.addInput(name, std::unique_ptr<InputBase>(input));
+    return input;
+}
+
+// The same for an input that a part of the body is fed by and holds on to: see
+// NodeBase::addReservedInput.
+template <typename T>
+Input<T>* createReservedInput(NodeBase& node, const std::string& name, typename Input<T>::Callback callback)
+{
+    auto* input = new Input<T>(std::move(callback));
+    node.addReservedInput(name, std::unique_ptr<InputBase>(input));
     return input;
 }
 

@@ -4,24 +4,25 @@ namespace zb::transport {
 
 MessageMapGenerator::MessageMapGenerator(NodeBase& node) : m_node(&node), m_output(new Output<MessageMap>())
 {
-    node.addOutput("out", std::unique_ptr<OutputBase>(m_output));
+    node.addReservedOutput("out", std::unique_ptr<OutputBase>(m_output));
 }
 
 MessageMapGenerator::~MessageMapGenerator() = default;
 
 void MessageMapGenerator::remove(const std::string& name)
 {
+    m_mutex.refuseInside("MessageMapGenerator", "remove", name);
     // Outside the lock: destroying the input waits for its deliveries, which take the lock.
     if (InputBase* input = m_node->input(name))
         m_node->removeInput(input);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<detail::BodyMutex> lock(m_mutex);
     m_messages.erase(name);
     process();
 }
 
 void MessageMapGenerator::store(const std::string& name, const std::shared_ptr<MessageBase>& message)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<detail::BodyMutex> lock(m_mutex);
     auto it = m_messages.find(name);
     if (it == m_messages.end())
         return;  // the entry went with remove; its input is going too

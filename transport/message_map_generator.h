@@ -11,7 +11,10 @@
 //
 // The body is not registered as a node type; hosts build it into their own nodes.
 // A mutex guards the entries, and the map is sent while it is held: a receiver of "out" must not
-// call back into the same body. If the send throws, the entries keep their messages.
+// call back into the same body (addInput and remove are refused there with std::logic_error).
+// If the send throws, the entries keep their messages. The body sends through "out" by its
+// address, so "out" is reserved on the node: an output that the host adds under that name is
+// refused with std::invalid_argument.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +24,7 @@
 #include "framework/output.h"
 #include "framework/type_name.h"
 #include "platform/core/node_base.h"
+#include "transport/body_mutex.h"
 #include "transport/export.h"
 
 namespace zb::transport {
@@ -39,8 +43,9 @@ public:
     template <typename T>
     Input<T>* addInput(const std::string& name)
     {
+        m_mutex.refuseInside("MessageMapGenerator", "add", name);
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::lock_guard<detail::BodyMutex> lock(m_mutex);
             m_messages.emplace(name, nullptr);
         }
         return createInput<T>(*m_node, name,
@@ -49,7 +54,8 @@ public:
 
     // Removes the node's input of that name, if any, then its entry, and sends the map of the
     // remaining entries if they are all filled. An unknown name changes nothing.
-    // Must not be called from a callback of the input it removes.
+    // Called from a callback of the input it removes, or from a receiver of "out", it is refused
+    // with std::logic_error.
     void remove(const std::string& name);
 
 private:
@@ -60,7 +66,7 @@ private:
     NodeBase* m_node;
     Output<MessageMap>* m_output;
     MessageMap m_messages;  // an empty pointer: that input has no message yet
-    std::mutex m_mutex;
+    detail::BodyMutex m_mutex;
 };
 
 }  // namespace zb::transport

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "framework/node.h"
@@ -40,16 +42,18 @@ ThreadMerge::~ThreadMerge()
 
 void ThreadMerge::add(const std::string& name, std::unique_ptr<MergeBufferBase> buffer)
 {
+    m_mutex.refuseInside("ThreadMerge", "add", name);
     if (!buffer)
         throw std::invalid_argument("cannot add an empty merge buffer as " + name);
-    remove(name);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> changing(m_changeMutex);
+    removeHeld(name);
+    std::lock_guard<detail::BodyMutex> lock(m_mutex);
     m_buffers[name] = std::move(buffer);
 }
 
 void ThreadMerge::adopt(const std::string& name, std::unique_ptr<MessageQueue> queue, detail::PortPair ports)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<detail::BodyMutex> lock(m_mutex);
     queue->setEnabled(m_buffersEnabled);
     m_buffers[name] = std::move(queue);
     m_ports[name] = ports;
@@ -57,18 +61,27 @@ void ThreadMerge::adopt(const std::string& name, std::unique_ptr<MessageQueue> q
 
 void ThreadMerge::reset()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    m_mutex.refuseInside("ThreadMerge", "reset");
+    std::lock_guard<detail::BodyMutex> lock(m_mutex);
     clearBuffers();
 }
 
 void ThreadMerge::remove(const std::string& name)
+{
+    m_mutex.refuseInside("ThreadMerge", "remove", name);
+    std::lock_guard<std::mutex> changing(m_changeMutex);
+    removeHeld(name);
+}
+
+void ThreadMerge::removeHeld(const std::string& name)
 {
     detail::removePart(*m_node, m_mutex, m_buffers, m_ports, name);
 }
 
 std::uint64_t ThreadMerge::overflowDrops(const std::string& name) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    m_mutex.refuseInside("ThreadMerge", "count the drops of", name);
+    std::lock_guard<detail::BodyMutex> lock(m_mutex);
     if (m_ports.count(name) == 0)
         return 0;
     auto it = m_buffers.find(name);
@@ -81,7 +94,7 @@ void ThreadMerge::arrive(const std::string& name, MessageQueue& queue, const std
     if (arrival == MessageQueue::Arrival::Full) {
         // Making room drops the front, which the worker may have looked at and be about to
         // forward with the rest of its set; under the merge's mutex it is not.
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<detail::BodyMutex> lock(m_mutex);
         arrival = queue.push(message, true);
     }
     if (arrival == MessageQueue::Arrival::QueuedDroppingOldest)
@@ -96,7 +109,7 @@ bool ThreadMerge::start()
         return true;  // one worker per node, however often start is called
     {
         // The worker does not exist yet, but host threads may be adding or removing buffers.
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<detail::BodyMutex> lock(m_mutex);
         setBuffersEnabled(true);
     }
     m_running = true;
@@ -111,13 +124,13 @@ void ThreadMerge::stop()
     if (m_thread.joinable())
         m_thread.join();
     m_thread = std::thread();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<detail::BodyMutex> lock(m_mutex);
     setBuffersEnabled(false);
 }
 
 void ThreadMerge::deinit()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<detail::BodyMutex> lock(m_mutex);
     clearBuffers();
 }
 
@@ -135,42 +148,51 @@ void ThreadMerge::setBuffersEnabled(bool enabled)
 }
 
 namespace {
-// A failed buffer loses its front frame, the likeliest cause, so that the next look can succeed.
-// A buffer that fails again while dropping has been reported already.
-void recover(const std::string& name, MergeBufferBase& buffer, const std::exception& error)
+// Runs `f`; gives the text of what it threw, "unknown exception" for what is not a
+// std::exception, or nothing when it returned.
+template <typename F>
+std::optional<std::string> failureOf(F&& f)
 {
-    printLine(std::cout, "ThreadMerge: exception on input " + name + ": " + error.what());
     try {
-        if (buffer.size() != 0)
-            buffer.dropFront();
-    } catch (const std::exception&) {
+        f();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    } catch (...) {
+        return std::string("unknown exception");
     }
+}
+
+void report(const std::string& name, const std::string& what)
+{
+    printLine(std::cout, "ThreadMerge: exception on input " + name + ": " + what);
 }
 }  // namespace
 
 void ThreadMerge::forward()
 {
-    // The other buffers still forward their frames of the set, which keeps them in step.
-    for (auto& [name, buffer] : m_buffers) {
-        try {
-            buffer->forward();
-        } catch (const std::exception& e) {
-            recover(name, *buffer, e);
+    // The other buffers still forward their frames of the set, which keeps them in step. A frame
+    // that failed is dropped only if the buffer still holds it in front, so that a buffer that
+    // had taken it out loses no second frame. A buffer that fails again meanwhile has been
+    // reported already.
+    for (const Front& front : m_set) {
+        if (auto failure = failureOf([&] { front.buffer->forward(); })) {
+            report(*front.name, *failure);
+            failureOf([&] {
+                if (front.buffer->size() != 0 && front.buffer->frontTimestamp() == front.timestamp)
+                    front.buffer->dropFront();
+            });
         }
     }
 }
 
+// Every call that can fail is made after m_asked names the buffer it is made on.
 bool ThreadMerge::ready()
 {
-    struct Front {
-        const std::string* name;
-        MergeBufferBase* buffer;
-        std::int64_t timestamp;
-    };
-    std::vector<Front> fronts;
-    fronts.reserve(m_buffers.size());
+    std::vector<Front>& fronts = m_set;
+    fronts.clear();
     for (auto& [name, buffer] : m_buffers) {
-        m_asked = {&name, buffer.get()};
+        m_asked = {&name, buffer.get(), 0};
         if (buffer->size() == 0)
             return false;
         fronts.push_back({&name, buffer.get(), buffer->frontTimestamp()});
@@ -193,7 +215,7 @@ bool ThreadMerge::ready()
                                      static_cast<std::uint64_t>(fronts[smallest].timestamp);
         if (spread <= kWindow)
             return true;
-        m_asked = {fronts[smallest].name, fronts[smallest].buffer};
+        m_asked = fronts[smallest];
 
         Front& oldest = fronts[smallest];
         printLine(std::cout, "ThreadMerge: dropping frame on input " + *oldest.name);
@@ -205,15 +227,37 @@ bool ThreadMerge::ready()
 }
 
 // A check whose buffer failed counts as not ready: the worker waits, and a buffer that keeps
-// failing is looked at once a wait rather than in a tight loop.
+// failing is looked at once a wait rather than in a tight loop. The failed buffer loses its front
+// frame, the likeliest cause, so that the next look can succeed.
 bool ThreadMerge::readyOrRecover()
 {
-    try {
-        return ready();
-    } catch (const std::exception& e) {
-        recover(*m_asked.name, *m_asked.buffer, e);
-        return false;
-    }
+    bool lined = false;
+    auto failure = failureOf([&] { lined = ready(); });
+    if (!failure)
+        return lined;
+    report(*m_asked.name, *failure);
+    MergeBufferBase& buffer = *m_asked.buffer;
+    failureOf([&] {
+        if (buffer.size() != 0)
+            buffer.dropFront();
+    });
+    return false;
+}
+
+bool ThreadMerge::forwardLinedUpSet()
+{
+    bool forwarded = false;
+    auto failure = failureOf([&] {
+        std::lock_guard<detail::BodyMutex> lock(m_mutex);
+        // Without buffers there is nothing to forward: wait in slices rather than spin.
+        if (m_buffers.empty() || !readyOrRecover())
+            return;
+        forward();
+        forwarded = true;
+    });
+    if (failure)
+        printLine(std::cout, "ThreadMerge: exception on the worker: " + *failure);
+    return forwarded;
 }
 
 void ThreadMerge::threadLoop()
@@ -221,17 +265,15 @@ void ThreadMerge::threadLoop()
     while (m_running) {
         // Read before looking: a frame that arrives during the look changes it, and the wait
         // below then ends at once.
-        const std::uint64_t seen = m_wakeups;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            // Without buffers there is nothing to forward: wait in slices rather than spin.
-            if (!m_buffers.empty() && readyOrRecover()) {
-                forward();
-                continue;  // a further set that is lined up already goes at once
-            }
-        }
-        std::unique_lock<std::mutex> lock(m_wakeMutex);
-        m_condition.wait_for(lock, kWaitSlice, [&] { return m_wakeups != seen || !m_running; });
+        const std::uint64_t seen = m_triggers;
+        if (forwardLinedUpSet())
+            continue;  // a further set that is lined up already goes at once
+        // Only a broken lock can fail here; the next pass looks again.
+        failureOf([&] {
+            std::unique_lock<std::mutex> lock(m_wakeMutex);
+            if (m_condition.wait_for(lock, kWaitSlice, [&] { return m_triggers != seen || !m_running; }))
+                ++m_wakeups;
+        });
     }
 }
 
@@ -239,7 +281,7 @@ void ThreadMerge::trigger()
 {
     {
         std::lock_guard<std::mutex> lock(m_wakeMutex);
-        ++m_wakeups;
+        ++m_triggers;
     }
     m_condition.notify_all();
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -247,6 +249,119 @@ TEST_F(NodeTest, RemovedInputIsDisconnected)
     EXPECT_EQ(journal(), std::vector<std::string>{"input"});
     output.send(IntMessage::create(0, 3));
     EXPECT_TRUE(node.body().received.empty());
+}
+
+// A port that the body holds on to by address is reserved: no port of its kind replaces it
+// until it is removed, and a port refused stays with the caller. Others are replaced as before.
+TEST_F(NodeTest, AReservedPortIsNeverReplaced)
+{
+    struct Port {
+        const char* kind;
+        std::function<zb::Object*(zb::NodeBase&)> find;
+        // Adds a new port under "x" (reserved or not), giving it or, when refused, rethrowing
+        // after checking that the caller kept it.
+        std::function<zb::Object*(zb::NodeBase&, bool)> add;
+        std::function<void(zb::NodeBase&, zb::Object*)> remove;
+    };
+    auto noop = [](const std::shared_ptr<IntMessage>&) {};
+    const Port ports[] = {
+        {"input", [](zb::NodeBase& n) -> zb::Object* { return n.input("x"); },
+         [&](zb::NodeBase& n, bool reserved) -> zb::Object* {
+             std::unique_ptr<zb::InputBase> in = std::make_unique<zb::Input<Int>>(noop);
+             zb::Object* raw = in.get();
+             try {
+                 reserved ? n.addReservedInput("x", std::move(in)) : n.addInput("x", std::move(in));
+             } catch (...) {
+                 EXPECT_EQ(in.get(), raw) << "a refused port stays with the caller";
+                 throw;
+             }
+             return raw;
+         },
+         [](zb::NodeBase& n, zb::Object* p) { n.removeInput(static_cast<zb::InputBase*>(p)); }},
+        {"output", [](zb::NodeBase& n) -> zb::Object* { return n.output("x"); },
+         [](zb::NodeBase& n, bool reserved) -> zb::Object* {
+             std::unique_ptr<zb::OutputBase> out = std::make_unique<zb::Output<Int>>();
+             zb::Object* raw = out.get();
+             try {
+                 reserved ? n.addReservedOutput("x", std::move(out)) : n.addOutput("x", std::move(out));
+             } catch (...) {
+                 EXPECT_EQ(out.get(), raw) << "a refused port stays with the caller";
+                 throw;
+             }
+             return raw;
+         },
+         [](zb::NodeBase& n, zb::Object* p) { n.removeOutput(static_cast<zb::OutputBase*>(p)); }},
+    };
+    for (const Port& port : ports) {
+        SCOPED_TRACE(port.kind);
+        zb::NodeBase node;
+        port.add(node, false);
+        zb::Object* reserved = port.add(node, true);  // replaces a plain port, as any add does
+        EXPECT_EQ(port.find(node), reserved);
+        for (bool asReserved : {false, true}) {
+            try {
+                port.add(node, asReserved);
+                ADD_FAILURE() << "the reserved port was replaced";
+            } catch (const std::invalid_argument& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          std::string(port.kind) + " x is held by the node's body and cannot be replaced");
+            }
+            EXPECT_EQ(port.find(node), reserved);
+        }
+        port.remove(node, reserved);
+        EXPECT_EQ(port.find(node), nullptr);
+        port.add(node, false);  // the name is free again
+        zb::Object* plain = port.add(node, false);
+        EXPECT_EQ(port.find(node), plain);
+    }
+}
+
+// Destroying an input waits for its deliveries, so removing or replacing it from inside one of
+// them would wait for itself: it is refused, the callback's failure is reported, the input stays.
+TEST_F(NodeTest, AnInputIsNotRemovedFromInsideItsOwnDelivery)
+{
+    struct Case {
+        const char* label;
+        bool throughOutput;  // or a direct receive
+        std::function<void(zb::NodeBase&)> action;
+        const char* report;  // null: the action is allowed
+    };
+    auto noop = [](const std::shared_ptr<IntMessage>&) {};
+    const Case cases[] = {
+        {"removed, sent", true, [](zb::NodeBase& n) { n.removeInput(n.input("in")); },
+         "input in cannot be removed from inside its own delivery"},
+        {"removed, received", false, [](zb::NodeBase& n) { n.removeInput(n.input("in")); },
+         "input in cannot be removed from inside its own delivery"},
+        {"replaced", true, [&](zb::NodeBase& n) { zb::createInput<Int>(n, "in", noop); },
+         "input in cannot be replaced from inside its own delivery"},
+        {"another input removed", true, [](zb::NodeBase& n) { n.removeInput(n.input("other")); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        zb::NodeBase node;
+        zb::createInput<Int>(node, "other", noop);
+        zb::Input<Int>* in =
+            zb::createInput<Int>(node, "in", [&](const std::shared_ptr<IntMessage>&) { c.action(node); });
+        zb::Output<Int> output;
+        output.connect(*in);
+        zb::testing::StreamCapture capture;
+        if (c.throughOutput)
+            output.send(IntMessage::create(0, 1));
+        else
+            in->receive(IntMessage::create(0, 1));
+        if (c.report == nullptr) {
+            EXPECT_TRUE(capture.outLines().empty());
+            EXPECT_EQ(node.input("other"), nullptr);
+            continue;
+        }
+        EXPECT_EQ(
+            capture.outLines(),
+            std::vector<std::string>{std::string("Input in: Exception occured in callback function: ") + c.report});
+        EXPECT_EQ(node.input("in"), in);
+        EXPECT_TRUE(output.isConnected(*in));
+        node.removeInput(in);  // from outside a delivery it goes
+        EXPECT_EQ(node.input("in"), nullptr);
+    }
 }
 
 TEST_F(NodeTest, RegistryKeepsTheFirstFactory)

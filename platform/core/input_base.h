@@ -35,9 +35,33 @@ public:
     // Must not be called from inside one of this input's own deliveries.
     void detach();
 
+    // True while the calling thread is inside a delivery to this input: an output's send to it,
+    // or a receive that marks itself (below). Whoever would destroy the input asks first, since
+    // the destruction would wait for that delivery, which waits for the destruction.
+    bool isDeliveringOnThisThread() const;
+
+protected:
+    // Marks the calling thread as delivering to the input for as long as it lives; a receive
+    // that can be called directly, not only through an output, makes one first.
+    class ZB_CORE_API DeliveryMark {
+    public:
+        explicit DeliveryMark(const InputBase& input);
+        ~DeliveryMark();
+        DeliveryMark(const DeliveryMark&) = delete;
+        DeliveryMark& operator=(const DeliveryMark&) = delete;
+
+    private:
+        friend class InputBase;
+        static const DeliveryMark*& innermost();  // of the calling thread
+        const InputBase* m_input;
+        const DeliveryMark* m_outer;
+    };
+
 private:
     friend class OutputBase;
+    friend class NodeBase;
     std::shared_ptr<detail::InputLink> m_link;
+    bool m_reserved = false;  // see NodeBase::addReservedInput; set before the node holds it
 };
 
 }  // namespace zb

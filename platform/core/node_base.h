@@ -2,7 +2,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/core/input_base.h"
 #include "platform/core/object.h"
@@ -36,11 +38,23 @@ public:
     ~NodeBase() override;
 
     // Each takes ownership under the name, which becomes the object's name. A port or property
-    // already held under that name is destroyed and replaced.
+    // already held under that name is destroyed and replaced, except a reserved port (below).
+    //
+    // The adding, finding and removing operations may be called from any thread at any time: one
+    // lock guards the four tables, and what they find is returned, never a place in a table. What
+    // leaves a table is destroyed after the lock is let go, so a port whose destruction waits for
+    // deliveries under way never holds up the node's other look-ups.
     void addInput(const std::string& name, std::unique_ptr<InputBase>&& input);
     void addOutput(const std::string& name, std::unique_ptr<OutputBase>&& output);
     void addProperty(const std::string& name, std::unique_ptr<PropertyBase>&& property);
     void addNode(const std::string& name, std::unique_ptr<NodeBase>&& node);
+
+    // The same for a port that a part of the body holds on to by its address (it sends through it,
+    // or the port feeds it): while such a port is held, adding another port of its kind under its
+    // name is refused with std::invalid_argument naming the port, and the new port stays with the
+    // caller. The body takes it off again with removeInput or removeOutput.
+    void addReservedInput(const std::string& name, std::unique_ptr<InputBase>&& input);
+    void addReservedOutput(const std::string& name, std::unique_ptr<OutputBase>&& output);
 
     // Null when there is nothing under the name.
     InputBase* input(const std::string& name) const;
@@ -48,9 +62,16 @@ public:
     PropertyBase* property(const std::string& name) const;
     NodeBase* node(const std::string& name) const;
 
-    // Removes and destroys the input; an input this node does not hold is left alone.
+    // Removes and destroys the input; an input this node does not hold is left alone. Destroying
+    // an input waits until the deliveries under way on it have ended, so removing it (or replacing
+    // it through addInput) from inside one of its own deliveries would never return: that is
+    // refused with std::logic_error, and the input stays.
     void removeInput(InputBase* input);
+    // Removes and destroys the output; an output this node does not hold is left alone.
+    void removeOutput(OutputBase* output);
 
+    // The tables themselves, for the thread that owns the node while no other thread adds,
+    // removes or looks up (they take no lock); callers may clear them.
     Inputs& inputs() { return m_inputs; }
     Outputs& outputs() { return m_outputs; }
     Properties& properties() { return m_properties; }
@@ -73,6 +94,17 @@ public:
     void shutdown();
 
 private:
+    // Puts the object under the name; a port is reserved or not (see addReservedInput).
+    template <typename T>
+    void put(std::map<std::string, std::unique_ptr<T>>& map, const std::string& name, std::unique_ptr<T>& object,
+             bool reserved);
+    // Throw when the port under the name must not be replaced.
+    static void mayReplace(const InputBase& input);
+    static void mayReplace(const OutputBase& output);
+    std::vector<InputBase*> inputList() const;
+    std::vector<NodeBase*> children() const;
+
+    mutable std::mutex m_mutex;  // guards the four tables
     Inputs m_inputs;
     Outputs m_outputs;
     Properties m_properties;

@@ -37,9 +37,11 @@ public:
     void send(const std::shared_ptr<MessageBase>& message);
 
 private:
+    friend class NodeBase;
     using Links = std::vector<std::shared_ptr<detail::InputLink>>;
     mutable std::mutex m_mutex;
     std::shared_ptr<const Links> m_links;  // replaced, never changed, so a send needs no copy
+    bool m_reserved = false;               // see NodeBase::addReservedOutput; set before the node holds it
 };
 
 }  // namespace zb

@@ -23,6 +23,33 @@ void InputBase::detach()
     m_link->close();
 }
 
+// The marks of one thread form a chain through its stack, innermost first: nested deliveries
+// (a callback that sends on) stack up, and no heap or lock is needed.
+const InputBase::DeliveryMark*& InputBase::DeliveryMark::innermost()
+{
+    thread_local const DeliveryMark* mark = nullptr;
+    return mark;
+}
+
+InputBase::DeliveryMark::DeliveryMark(const InputBase& input) : m_input(&input), m_outer(innermost())
+{
+    innermost() = this;
+}
+
+InputBase::DeliveryMark::~DeliveryMark()
+{
+    innermost() = m_outer;
+}
+
+bool InputBase::isDeliveringOnThisThread() const
+{
+    for (const DeliveryMark* mark = DeliveryMark::innermost(); mark != nullptr; mark = mark->m_outer) {
+        if (mark->m_input == this)
+            return true;
+    }
+    return false;
+}
+
 OutputBase::OutputBase() : m_links(std::make_shared<const Links>()) {}
 
 OutputBase::~OutputBase() = default;
@@ -88,6 +115,7 @@ void OutputBase::send(const std::shared_ptr<MessageBase>& message)
         if (input == nullptr)
             continue;
         try {
+            const InputBase::DeliveryMark mark(*input);
             input->receive(message);
         } catch (...) {
             if (!first)

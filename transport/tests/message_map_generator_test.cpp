@@ -13,6 +13,7 @@
 #include "framework/message.h"
 #include "framework/node.h"
 #include "testing/node_rig.h"
+#include "testing/stream_capture.h"
 
 namespace {
 
@@ -146,6 +147,27 @@ TEST(MessageMapGeneratorTest, ASentMapKeepsItsMessagesAlive)
     EXPECT_FALSE(watched.expired());
     maps.clear();
     EXPECT_TRUE(watched.expired());  // the generator itself no longer holds it
+}
+
+// A receiver of "out" runs while the generator is locked: calling back into it is refused (the
+// sink's input reports it), and the generator's output cannot be replaced under it.
+TEST(MessageMapGeneratorTest, CallsFromAReceiverAreRefusedAndOutStaysTheGenerators)
+{
+    zb::testing::StreamCapture capture;
+    Rig rig;
+    MessageMapGenerator* generator = &rig.body();
+    auto& maps = rig.sink<MessageMap>(
+        "out", [generator](const std::shared_ptr<zb::Message<MessageMap>>&) { generator->remove("left"); });
+    rig.body().addInput<float>("left");
+    rig.body().addInput<float>("right");
+    rig.send<float>("left", 1);
+    rig.send<float>("right", 2);
+    EXPECT_EQ(capture.outLines(), std::vector<std::string>{"Input out: Exception occured in callback function: "
+                                                           "MessageMapGenerator: cannot remove left from inside its "
+                                                           "own delivery"});
+    EXPECT_TRUE(maps.empty());
+    EXPECT_NE(rig.node.input("left"), nullptr);
+    EXPECT_THROW(rig.node.addOutput("out", std::make_unique<zb::Output<MessageMap>>()), std::invalid_argument);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/element_types.h"
@@ -14,7 +16,11 @@
 #include "framework/message.h"
 #include "framework/node.h"
 #include "framework/output.h"
+#include "testing/stream_capture.h"
+#include "transport/message_map_generator.h"
+#include "transport/message_queue.h"
 #include "transport/tests/wired_nodes.h"
+#include "transport/thread_merge.h"
 
 namespace {
 
@@ -223,13 +229,8 @@ TEST(StageBufferTest, HostStagesReleaseTheirMessagesTogether)
 TEST(StageBufferTest, OwnInputsReleaseTheirLatestMessagesOnTheMessageThatCompletesTheSet)
 {
     std::vector<std::string> log;  // outlives the node, whose stages write into it
-    zb::Node<StageBuffer> node;
-    auto& buffer = node.body();
-    buffer.addInput<float>("left");
-    buffer.addInput<zb::int32>("right");
-    zb::testing::Source source;
-    zb::testing::Sink sink;
-    zb::testing::wireLeftAndRight(source, node, sink);
+    zb::testing::LeftAndRight<StageBuffer> rig;
+    auto& [source, sink, node, buffer] = rig;
 
     source.send<float>("left", 1);
     source.send<float>("left", 2);  // the latest is kept
@@ -265,5 +266,82 @@ TEST(StageBufferTest, OwnInputsReleaseTheirLatestMessagesOnTheMessageThatComplet
     EXPECT_EQ(node.input("right"), nullptr);
     EXPECT_EQ(node.output("right"), nullptr);
 }
+
+// A port that the host adds under a name of the stage buffer's own is refused, so the stage
+// never sends through a destroyed output; remove takes off the stage buffer's ports only.
+TEST(StageBufferTest, HostPortsUnderTheStagesNamesAreRefusedAndLeftAlone)
+{
+    std::vector<std::string> log;  // outlives the node, whose stages write into it
+    zb::testing::LeftAndRight<StageBuffer> rig;
+    auto& [source, sink, node, buffer] = rig;
+    zb::OutputBase* output = node.output("left");
+    zb::InputBase* input = node.input("left");
+    try {
+        node.addOutput("left", std::make_unique<zb::Output<float>>());
+        ADD_FAILURE() << "the host's output replaced the stage's";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "output left is held by the node's body and cannot be replaced");
+    }
+    EXPECT_THROW(zb::createInput<float>(node, "left", [](const std::shared_ptr<zb::Message<float>>&) {}),
+                 std::invalid_argument);
+    EXPECT_EQ(node.output("left"), output);
+    EXPECT_EQ(node.input("left"), input);
+    source.send<float>("left", 1);
+    source.send<zb::int32>("right", 2);
+    EXPECT_EQ(sink.timestamps("left"), (std::vector<std::int64_t>{1}));
+
+    // Host ports under a name where the stage buffer holds nothing, or a stage of the host's, stay.
+    buffer.remove("left");
+    EXPECT_EQ(node.input("left"), nullptr);
+    auto* hostInput = zb::createInput<float>(node, "left", [](const std::shared_ptr<zb::Message<float>>&) {});
+    auto* hostOutput = new zb::Output<float>();
+    node.addOutput("left", std::unique_ptr<zb::OutputBase>(hostOutput));
+    buffer.remove("left");
+    buffer.add("left", std::make_unique<ScriptedStage>("host", log));
+    buffer.remove("left");
+    EXPECT_EQ(node.input("left"), hostInput);
+    EXPECT_EQ(node.output("left"), hostOutput);
+}
+
+// A receiver of a stage's output that calls back into the stage buffer would wait for the
+// delivery it runs in: the call is refused and the receiver's input reports it.
+TEST(StageBufferTest, CallsIntoTheStageBufferFromItsOwnDeliveryAreRefused)
+{
+    struct Case {
+        const char* label;
+        std::function<void(StageBuffer&)> call;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"remove", [](StageBuffer& b) { b.remove("left"); },
+         "StageBuffer: cannot remove left from inside its own delivery"},
+        {"process", [](StageBuffer& b) { b.process(); }, "StageBuffer: cannot process from inside its own delivery"},
+        {"addInput", [](StageBuffer& b) { b.addInput<float>("more"); },
+         "StageBuffer: cannot add more from inside its own delivery"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        zb::Node<StageBuffer> node;
+        auto& buffer = node.body();
+        auto* left = buffer.addInput<float>("left");
+        zb::NodeBase receiver;
+        auto* in =
+            zb::createInput<float>(receiver, "in", [&](const std::shared_ptr<zb::Message<float>>&) { c.call(buffer); });
+        node.output("left")->connect(*in);
+        zb::testing::StreamCapture capture;
+        left->receive(zb::Message<float>::create(1, 0.5f));
+        EXPECT_EQ(capture.outLines(),
+                  std::vector<std::string>{"Input in: Exception occured in callback function: " + std::string(c.what)});
+        EXPECT_EQ(node.input("left"), left);
+        EXPECT_EQ(node.input("more"), nullptr);
+    }
+}
+
+// A body and its parts hold ports, frames and callbacks bound to themselves: none may be copied.
+template <typename T>
+constexpr bool kCopyable = std::is_copy_constructible_v<T> || std::is_copy_assignable_v<T>;
+static_assert(!kCopyable<StageBuffer> && !kCopyable<zb::transport::LatestMessageStage>);
+static_assert(!kCopyable<zb::transport::ThreadMerge> && !kCopyable<zb::transport::MessageQueue>);
+static_assert(!kCopyable<zb::transport::MessageMapGenerator>);
 
 }  // namespace

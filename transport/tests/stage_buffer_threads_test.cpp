@@ -2,7 +2,10 @@
 // ThreadSanitizer sees no race.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,12 +18,9 @@ namespace {
 
 TEST(StageBufferThreadsTest, InputsFedFromTwoThreadsReleaseWholeSets)
 {
-    zb::Node<zb::transport::StageBuffer> node;
-    node.body().addInput<float>("left");
-    node.body().addInput<zb::int32>("right");
-    zb::testing::Source source;
-    zb::testing::Sink sink;
-    zb::testing::wireLeftAndRight(source, node, sink);
+    zb::testing::LeftAndRight<zb::transport::StageBuffer> rig;
+    zb::testing::Source& source = rig.source;  // named, not bound: lambdas capture it
+    zb::testing::Sink& sink = rig.sink;
 
     constexpr int kMessages = 2000;
     std::thread left([&] {
@@ -47,6 +47,23 @@ TEST(StageBufferThreadsTest, InputsFedFromTwoThreadsReleaseWholeSets)
             ASSERT_GT(e.timestamp, previous) << e.input << " in release " << i / 2;
             previous = e.timestamp;
         }
+    }
+}
+
+TEST(StageBufferThreadsTest, HostThreadsAddAndRemoveInputsWhileMessagesFlow)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        zb::testing::LeftAndRight<zb::transport::StageBuffer> rig;
+        const std::set<std::string> kept = zb::testing::addAndRemoveWhileFed(rig, 1);
+
+        // The inputs that hold nothing held every release back; without them the pair goes on.
+        for (const auto& name : kept)
+            rig.body.remove(name);
+        const std::size_t before = rig.sink.count("right");
+        rig.source.send<float>("left", -1);
+        rig.source.send<zb::int32>("right", -1);
+        EXPECT_EQ(rig.sink.count("right"), before + 1);
     }
 }
 

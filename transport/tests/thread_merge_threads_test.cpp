@@ -129,12 +129,14 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_callsWhileDisabled;
     }
-    // From now on `call` ("frontTimestamp" or "forward") throws while the front frame is `front`.
-    void failAt(const std::string& call, std::int64_t front)
+    // The next call of `call` ("size", "frontTimestamp" or "forward") made while the front frame
+    // is `front` throws: a std::runtime_error, or an int when `standard` is false.
+    void failAt(const std::string& call, std::int64_t front, bool standard = true)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_failingCall = call;
         m_failingFront = front;
+        m_failStandard = standard;
     }
 
     std::uint64_t size() override
@@ -142,6 +144,7 @@ public:
         m_journal.countSizeCall(m_name);
         std::lock_guard<std::mutex> lock(m_mutex);
         noteWorkerCall();
+        failIfAt("size");
         return m_frames.size();
     }
     std::int64_t frontTimestamp() override
@@ -189,8 +192,12 @@ private:
     void noteWorkerCall() { m_callsWhileDisabled += m_enabled ? 0 : 1; }
     void failIfAt(const std::string& call)
     {
-        if (call == m_failingCall && !m_frames.empty() && m_frames.front() == m_failingFront)
-            throw std::runtime_error(m_name + " failed in " + call);
+        if (call != m_failingCall || m_frames.empty() || m_frames.front() != m_failingFront)
+            return;
+        m_failingCall.clear();
+        if (!m_failStandard)
+            throw 42;
+        throw std::runtime_error(m_name + " failed in " + call);
     }
 
     std::string m_name;
@@ -201,6 +208,7 @@ private:
     int m_callsWhileDisabled = 0;
     std::string m_failingCall;
     std::int64_t m_failingFront = 0;
+    bool m_failStandard = true;
 };
 
 // One merge node with its buffers. The capture is made before the worker starts and read after
@@ -434,17 +442,22 @@ TEST(ThreadMergeThreadsTest, ABufferThatThrowsLosesItsFrontFrameAndTheWorkerGoes
 {
     struct Case {
         const char* call;
+        bool standard;  // a std::exception, or an int
         // What A and B forward and drop: A's frame 0 fails; once it is gone A's 5000 meets B's.
         Stamps aForward, bForward;
     };
     const Case cases[] = {
-        {"frontTimestamp", {5000}, {5000}}, {"forward", {5000}, {0, 5000}},  // B's part of the failed set still goes
+        {"frontTimestamp", true, {5000}, {5000}},
+        {"forward", true, {5000}, {0, 5000}},  // B's part of the failed set still goes
+        {"size", false, {5000}, {5000}},
+        {"frontTimestamp", false, {5000}, {5000}},
+        {"forward", false, {5000}, {0, 5000}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.call);
+        SCOPED_TRACE(std::string(c.call) + (c.standard ? "" : ", not a std::exception"));
         Rig rig;
         QueueBuffer* a = rig.add("A", {0, 5000});
-        a->failAt(c.call, 0);
+        a->failAt(c.call, 0, c.standard);
         if (std::string(c.call) == "forward")
             rig.add("B", {0, 5000});
         else
@@ -455,8 +468,8 @@ TEST(ThreadMergeThreadsTest, ABufferThatThrowsLosesItsFrontFrameAndTheWorkerGoes
         EXPECT_EQ(rig.journal.timestamps("A", "drop"), Stamps{0});
         EXPECT_EQ(rig.journal.timestamps("A", "forward"), c.aForward);
         EXPECT_EQ(rig.journal.timestamps("B", "forward"), c.bForward);
-        EXPECT_EQ(rig.lines(),
-                  std::vector<std::string>{"ThreadMerge: exception on input A: A failed in " + std::string(c.call)});
+        const std::string what = c.standard ? "A failed in " + std::string(c.call) : "unknown exception";
+        EXPECT_EQ(rig.lines(), std::vector<std::string>{"ThreadMerge: exception on input A: " + what});
     }
 }
 
