@@ -192,6 +192,29 @@ TEST(EstimatePlane, MostInliersWinOverAnyPlaneThroughTheOddPoint)
     EXPECT_EQ(rig.transforms()[0]->m_data, expected);
 }
 
+// A point exactly at the inlier distance is an inlier. The plane z = 2000 through three points
+// has two more at exactly 200 mm, above and below it, which make it the only plane with five; left
+// out, it would have three, and a plane through four other points would win.
+TEST(EstimatePlane, PointsAtTheInlierDistanceAreInliers)
+{
+    const Point3d<float> points[] = {
+        {-1000, 3100, 2000}, {1800, -2700, 2000}, {-1600, -1500, 2000},                     // on z = 2000
+        {0, 0, 2200},        {300, -400, 1800},                                             // 200 mm off it
+        {8475, -1700, 5300}, {8025, -2700, 5500}, {7375, -2700, 2900},  {9200, 400, 4000},  // on another plane
+    };
+    Cloud cloud(1, 9);
+    Points fractions;
+    for (std::size_t c = 0; c < 9; ++c) {
+        cloud(0, c) = points[c];
+        fractions.push_back(Point2d<float>{(c + 0.5f) / 9, 0.5f});
+    }
+    Rig rig;
+    sendCloud(rig, cloud);
+    sendPoints(rig, fractions);
+    ASSERT_EQ(rig.params().size(), 1u);
+    EXPECT_EQ(rig.params()[0]->m_data, (Params{0, 0, -1, -2000}));
+}
+
 // A cloud of three points, so that the fit has one plane to choose, and the plane points on them.
 Cloud threePoints(const Point3d<float>& a, const Point3d<float>& b, const Point3d<float>& c)
 {

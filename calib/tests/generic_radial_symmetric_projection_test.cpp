@@ -339,6 +339,16 @@ std::vector<DenseCase> denseCases()
 INSTANTIATE_TEST_SUITE_P(Calibrations, RootAgreementTest, testing::ValuesIn(denseCases()),
                          [](const testing::TestParamInfo<DenseCase>& info) { return info.param.name; });
 
+// The models of the table above, and for project alone coefficients so large that Horner's scheme
+// overflows where the pow form does not: at theta = 0.5, k = {1.5e308, 1.5e308} gives the finite
+// rho = 9.375e307.
+std::vector<DenseCase> projectCases()
+{
+    std::vector<DenseCase> cases = denseCases();
+    cases.push_back({"hornerOverflows", {1.5e308, 1.5e308}, kNever});
+    return cases;
+}
+
 TEST(GenericRadialSymmetricProjectionTest, SetNumParamsKGrowsWithZerosAndShrinksFromTheTop)
 {
     GenericRadialSymmetricProjection m;
@@ -377,7 +387,7 @@ TEST(GenericRadialSymmetricProjectionTest, RhoAgreesWithThePowForm)
     for (double theta : {0.0, -0.0, 1e-300, 1e3, 1e100, double(INFINITY), double(NAN)}) {
         angles.push_back(theta);
     }
-    for (const DenseCase& c : denseCases()) {
+    for (const DenseCase& c : projectCases()) {
         const GenericRadialSymmetricProjection m = withK(c.k);
         const double bound = double(c.k.size()) * std::numeric_limits<double>::epsilon();
         int failures = 0;
@@ -458,14 +468,17 @@ void expectCartesianProjectAgrees(const DenseCase& c)
 
 TEST(GenericRadialSymmetricProjectionTest, CartesianProjectAgreesWithTheAngularForm)
 {
-    for (const DenseCase& c : denseCases()) {
+    for (const DenseCase& c : projectCases()) {
+        // Where rho is infinite, its sign near the image axes follows the trigonometric form's
+        // rounding residue there, not the side of the axis the point is on: so with an infinite
+        // coefficient, and in float with coefficients that round to infinity there.
         if (c.name == "infiniteCoefficient") {
-            // rho is infinite: its sign near the image axes follows the trigonometric form's rounding
-            // residue there, not the side of the axis the point is on.
             continue;
         }
         expectCartesianProjectAgrees<double>(c);
-        expectCartesianProjectAgrees<float>(c);
+        if (c.name != "hornerOverflows") {
+            expectCartesianProjectAgrees<float>(c);
+        }
     }
 }
 
