@@ -121,6 +121,26 @@ TEST(EstimatePlane, RebuildReplacesEveryPortAndKeepsHeldMessages)
     EXPECT_EQ(received, 1);
 }
 
+// A copy takes the other's settings and node, and nothing that the other holds: once it has taken
+// the node's ports over, a list waits for a cloud of its own, although the original held one.
+TEST(EstimatePlane, ACopyHoldsNothingOfTheOriginals)
+{
+    Node<EstimatePlane> node;
+    node.body().rebuild();
+    node.input("pointcloud")->receive(Message<Cloud>::create(5, inclinedCloud(8, 8, 0.0, 0.0, 1000.0)));
+    EstimatePlane copy(node.body());
+    copy.rebuild();
+    NodeBase sink;
+    int received = 0;
+    createInput<Params>(sink, "in", [&](const std::shared_ptr<Message<Params>>&) { ++received; });
+    connect(node, "planeParams", sink, "in");
+    node.input("planepoints")->receive(Message<Points>::create(6, spread(8, 8, 3)));
+    EXPECT_EQ(received, 0);
+    node.input("pointcloud")->receive(Message<Cloud>::create(7, inclinedCloud(8, 8, 0.0, 0.0, 1000.0)));
+    node.input("planepoints")->receive(Message<Points>::create(8, spread(8, 8, 3)));
+    EXPECT_EQ(received, 1);
+}
+
 TEST(EstimatePlane, InclinedPlane)
 {
     Rig rig;
