@@ -92,6 +92,18 @@ void expectTransformOf(const Transform& h, const Params& p, double tolerance)
     EXPECT_EQ(h(3, 3), 1.0);
 }
 
+// Counts what leaves the node's "planeParams" from now on: a sink on the ports that the node has
+// now, where a rebuild has replaced the rig's.
+struct ParamsCount {
+    explicit ParamsCount(NodeBase& node)
+    {
+        createInput<Params>(sink, "in", [this](const std::shared_ptr<Message<Params>>&) { ++count; });
+        connect(node, "planeParams", sink, "in");
+    }
+    NodeBase sink;
+    int count = 0;
+};
+
 TEST(EstimatePlane, RebuildReplacesEveryPortAndKeepsHeldMessages)
 {
     Node<EstimatePlane> node;
@@ -113,12 +125,9 @@ TEST(EstimatePlane, RebuildReplacesEveryPortAndKeepsHeldMessages)
     // A cloud held before a second rebuild serves the first list after it.
     node.input("pointcloud")->receive(Message<Cloud>::create(5, inclinedCloud(8, 8, 0.0, 0.0, 1000.0)));
     node.body().rebuild();
-    NodeBase sink;
-    int received = 0;
-    createInput<Params>(sink, "in", [&](const std::shared_ptr<Message<Params>>&) { ++received; });
-    connect(node, "planeParams", sink, "in");
+    ParamsCount received(node);
     node.input("planepoints")->receive(Message<Points>::create(6, spread(8, 8, 3)));
-    EXPECT_EQ(received, 1);
+    EXPECT_EQ(received.count, 1);
 }
 
 // A copy takes the other's settings and node, and nothing that the other holds: once it has taken
@@ -130,15 +139,12 @@ TEST(EstimatePlane, ACopyHoldsNothingOfTheOriginals)
     node.input("pointcloud")->receive(Message<Cloud>::create(5, inclinedCloud(8, 8, 0.0, 0.0, 1000.0)));
     EstimatePlane copy(node.body());
     copy.rebuild();
-    NodeBase sink;
-    int received = 0;
-    createInput<Params>(sink, "in", [&](const std::shared_ptr<Message<Params>>&) { ++received; });
-    connect(node, "planeParams", sink, "in");
+    ParamsCount received(node);
     node.input("planepoints")->receive(Message<Points>::create(6, spread(8, 8, 3)));
-    EXPECT_EQ(received, 0);
+    EXPECT_EQ(received.count, 0);
     node.input("pointcloud")->receive(Message<Cloud>::create(7, inclinedCloud(8, 8, 0.0, 0.0, 1000.0)));
     node.input("planepoints")->receive(Message<Points>::create(8, spread(8, 8, 3)));
-    EXPECT_EQ(received, 1);
+    EXPECT_EQ(received.count, 1);
 }
 
 TEST(EstimatePlane, InclinedPlane)
