@@ -3,12 +3,14 @@
 // OpenCV images with the same rays: a plain loop, the same loop written with SSE2 vectors (about
 // as fast as the memory allows, the mark to meet), and the bare OpenCV calls (convert, multiply,
 // masked fill). The fresh-ray overload, which reprojects every pixel, runs beside a plain loop
-// that reprojects and scales pixel by pixel. The summary gives each kit run's time relative to
-// its baseline.
+// that reprojects and scales pixel by pixel, for the equiangular model, the sample fisheye
+// polynomial and that polynomial with one more, negligible coefficient on top (which must cost
+// no more than without it). The summary gives each kit run's time relative to its baseline.
 
 #include "bench/ratio_reporter.h"
 #include "calib/pointcloud.h"
 #include "calib/projection_model.h"
+#include "calib/tests/sample_models.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -31,10 +33,42 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kPixels = kWidth * kHeight;
 
+Intrinsic makeIntrinsic(const ProjectionModel& model)
+{
+    Intrinsic intrinsic(ProjectionModelType::Equiangular, kWidth, kHeight, Intrinsic::kPi,
+                        Intrinsic::kPi * kHeight / kWidth);
+    intrinsic.setProjectionModel(model);
+    intrinsic.setHFov(Intrinsic::kPi);
+    intrinsic.setVFov(Intrinsic::kPi * kHeight / kWidth);
+    return intrinsic;
+}
+
 const Intrinsic& benchIntrinsic()
 {
-    static const Intrinsic intrinsic(ProjectionModelType::Equiangular, kWidth, kHeight, Intrinsic::kPi,
-                                     Intrinsic::kPi * kHeight / kWidth);
+    static const Intrinsic intrinsic = makeIntrinsic(ProjectionModel(ProjectionModelType::Equiangular));
+    return intrinsic;
+}
+
+const Intrinsic& fisheyeIntrinsic()
+{
+    static const Intrinsic intrinsic = [] {
+        ProjectionModel model;
+        model.variant() = samples::fisheyeRadial();
+        return makeIntrinsic(model);
+    }();
+    return intrinsic;
+}
+
+// 1e-17 is below what OpenCV's root finder keeps as a leading coefficient.
+const Intrinsic& negligibleTopIntrinsic()
+{
+    static const Intrinsic intrinsic = [] {
+        GenericRadialSymmetricProjection radial = samples::fisheyeRadial();
+        radial.setK(4, 1e-17);
+        ProjectionModel model;
+        model.variant() = radial;
+        return makeIntrinsic(model);
+    }();
     return intrinsic;
 }
 
@@ -158,21 +192,21 @@ void BM_BareOpenCv(benchmark::State& state)
     perPixel(state);
 }
 
-void BM_KitFreshRays(benchmark::State& state)
+void BM_KitFreshRays(benchmark::State& state, const Intrinsic& (*intrinsic)())
 {
     const Matrix<uint16_t, 1> distance = distanceImage();
     for (auto _ : state) {
-        Matrix<Point3d<float>, 1> cloud = calcPointcloud(distance, benchIntrinsic());
+        Matrix<Point3d<float>, 1> cloud = calcPointcloud(distance, intrinsic());
         benchmark::DoNotOptimize(cloud.buffer().data());
     }
     perPixel(state);
 }
 
-void BM_PlainReprojectLoop(benchmark::State& state)
+void BM_PlainReprojectLoop(benchmark::State& state, const Intrinsic& (*intrinsic)())
 {
     const Matrix<uint16_t, 1> distanceMatrix = distanceImage();
     const cv::Mat distance = zb::types::toCvMat(distanceMatrix);
-    const Intrinsic& in = benchIntrinsic();
+    const Intrinsic& in = intrinsic();
     const float fx = float(in.fx()), fy = float(in.fy()), cx = float(in.cx()), cy = float(in.cy());
     const float skew = float(in.skew());
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -197,12 +231,28 @@ void BM_PlainReprojectLoop(benchmark::State& state)
 void registerAll()
 {
     const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
-        {"Kit/calcPointcloud/keptRays", BM_KitKeptRays},   {"Baseline/plainLoop/keptRays", BM_PlainLoop},
-        {"Baseline/sse2Loop/keptRays", BM_Sse2Loop},       {"Baseline/bareOpenCv/keptRays", BM_BareOpenCv},
-        {"Kit/calcPointcloud/freshRays", BM_KitFreshRays}, {"Baseline/plainLoop/freshRays", BM_PlainReprojectLoop},
+        {"Kit/calcPointcloud/keptRays", BM_KitKeptRays},
+        {"Baseline/plainLoop/keptRays", BM_PlainLoop},
+        {"Baseline/sse2Loop/keptRays", BM_Sse2Loop},
+        {"Baseline/bareOpenCv/keptRays", BM_BareOpenCv},
     };
     for (const auto& run : runs) {
         benchmark::RegisterBenchmark(run.first, run.second)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    const std::pair<std::string, const Intrinsic& (*)()> models[] = {
+        {"", benchIntrinsic},
+        {"/fisheye", fisheyeIntrinsic},
+        {"/fisheyeNegligibleTop", negligibleTopIntrinsic},
+    };
+    for (const auto& model : models) {
+        benchmark::RegisterBenchmark(("Kit/calcPointcloud/freshRays" + model.first).c_str(), BM_KitFreshRays,
+                                     model.second)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Baseline/plainLoop/freshRays" + model.first).c_str(), BM_PlainReprojectLoop,
+                                     model.second)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
 }
 
@@ -211,11 +261,15 @@ void registerAll()
 int main(int argc, char** argv)
 {
     registerAll();
-    return zb::bench::runWithRatios(argc, argv,
-                                    {
-                                        {"Kit/calcPointcloud/keptRays", "Baseline/plainLoop/keptRays"},
-                                        {"Kit/calcPointcloud/keptRays", "Baseline/sse2Loop/keptRays"},
-                                        {"Baseline/bareOpenCv/keptRays", "Baseline/plainLoop/keptRays"},
-                                        {"Kit/calcPointcloud/freshRays", "Baseline/plainLoop/freshRays"},
-                                    });
+    return zb::bench::runWithRatios(
+        argc, argv,
+        {
+            {"Kit/calcPointcloud/keptRays", "Baseline/plainLoop/keptRays"},
+            {"Kit/calcPointcloud/keptRays", "Baseline/sse2Loop/keptRays"},
+            {"Baseline/bareOpenCv/keptRays", "Baseline/plainLoop/keptRays"},
+            {"Kit/calcPointcloud/freshRays", "Baseline/plainLoop/freshRays"},
+            {"Kit/calcPointcloud/freshRays/fisheye", "Baseline/plainLoop/freshRays/fisheye"},
+            {"Kit/calcPointcloud/freshRays/fisheyeNegligibleTop", "Baseline/plainLoop/freshRays/fisheyeNegligibleTop"},
+            {"Kit/calcPointcloud/freshRays/fisheyeNegligibleTop", "Kit/calcPointcloud/freshRays/fisheye"},
+        });
 }

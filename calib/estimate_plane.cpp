@@ -179,13 +179,11 @@ EstimatePlane::EstimatePlane(zb::NodeBase& node)
 {
 }
 
+// Neither field read here ever changes, so the other needs no lock.
 EstimatePlane::EstimatePlane(const EstimatePlane& other)
-    : m_timestampFromPointcloud(other.m_timestampFromPointcloud), m_node(other.m_node),
-      m_planeParamsOutput(other.m_planeParamsOutput), m_planeTransformOutput(other.m_planeTransformOutput)
+    : m_timestampFromPointcloud(other.m_timestampFromPointcloud), m_node(other.m_node), m_planeParamsOutput(nullptr),
+      m_planeTransformOutput(nullptr)
 {
-    std::lock_guard<std::mutex> lock(other.m_mutex);
-    m_pointcloud = other.m_pointcloud;
-    m_planePoints = other.m_planePoints;
 }
 
 EstimatePlane::EstimatePlane(EstimatePlane&& other)

@@ -55,11 +55,15 @@ public:
     using PlaneTransform = zb::types::Mat<double, 4, 4>;
 
     explicit EstimatePlane(zb::NodeBase& node);
-    // Shares the held messages, the node and the outputs; the copy has a mutex of its own.
+    // Copies the settings and the node alone: the copy holds no message of the other's and has no
+    // outputs until its own rebuild(), which takes the node's ports over for it.
     EstimatePlane(const EstimatePlane& other);
     // Takes the held messages; the node and the outputs are shared. The source is locked while it
-    // is read, by this constructor as by the copy.
+    // is read.
     EstimatePlane(EstimatePlane&& other);
+    // A body is bound to its node's ports from the start: there is nothing to assign.
+    EstimatePlane& operator=(const EstimatePlane&) = delete;
+    EstimatePlane& operator=(EstimatePlane&&) = delete;
     ~EstimatePlane();
 
     // Destroys every input, output and child node of the node, whoever added them, and creates

@@ -89,8 +89,24 @@ float oddPolynomial(const GenericRadialSymmetricProjection& model, float theta)
     return rho;
 }
 
+// How many coefficients, k_0 on, the root finder solves for in T: it leaves out leading ones of at
+// most DBL_EPSILON in magnitude, as the row of T holds them, down to k_0, which it always keeps, and
+// reports the slots of the roots it did not solve for as zeros. For a lens, whose first coefficient
+// is near 1, the roots that such terms add lie far beyond any image.
+template <typename T>
+std::size_t solvedCoefficients(const GenericRadialSymmetricProjection& model)
+{
+    std::size_t m = model.numParamsK();
+    while (m > 1 &&
+           !(std::abs(static_cast<double>(static_cast<T>(model.k(m - 1)))) > std::numeric_limits<double>::epsilon())) {
+        --m;
+    }
+    return m;
+}
+
 // The root finder's answer, which defines reproject: the smallest non-negative real root of
-// rho(theta) - r among the roots of the polynomial's true degree, or NaN.
+// rho(theta) - r among the roots of the polynomial's true degree that the root finder filled in, or
+// NaN.
 template <typename T>
 T thetaByRootFinder(const GenericRadialSymmetricProjection& model, T r)
 {
@@ -98,6 +114,13 @@ T thetaByRootFinder(const GenericRadialSymmetricProjection& model, T r)
     T theta = std::numeric_limits<T>::quiet_NaN();
     if (n == 0) {
         return theta;
+    }
+    // A NaN coefficient leaves no polynomial to solve, wherever it stands: the root finder would
+    // take one at the top for negligible and answer for the terms below it.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(model.k(i))) {
+            return theta;
+        }
     }
 
     // Small models (the usual five coefficients) solve on the stack; the matrices are views.
@@ -133,6 +156,8 @@ T thetaByRootFinder(const GenericRadialSymmetricProjection& model, T r)
 
     cv::solvePoly(coeffs, roots, 300);
 
+    // A slot beyond the degree it solved holds no root, however well it passes for one.
+    d = std::min(d, 2 * solvedCoefficients<T>(model) - 1);
     const T eps = std::numeric_limits<T>::epsilon();
     for (std::size_t q = 0; q < d && q < static_cast<std::size_t>(roots.rows); ++q) {
         const cv::Vec<T, 2>& root = roots.at<cv::Vec<T, 2>>(static_cast<int>(q));
@@ -154,12 +179,12 @@ T thetaByRootFinder(const GenericRadialSymmetricProjection& model, T r)
 // meets r once. That is shown with the Bernstein coefficients of rho' as a polynomial in theta^2
 // over [0, theta^2]: rho' is at least the smallest of them.
 //
-// Every other case goes to the root finder: more than kMaxFastCoefficients coefficients, a top
-// coefficient that the root finder drops as zero but the degree counts, a non-finite coefficient,
-// k_0 <= 0, r <= 0 (r = 0 included: the root finder's sign of a zero root decides it), no
-// convergence, a proof that does not hold, and a root whose conditioning
-// (sum |k_i|·theta^(2i+1) over theta·rho') would leave the two answers further apart than a few
-// rounding errors: a turning point of rho close above the root, or a tangent root.
+// The coefficients are those the root finder solves for (solvedCoefficients): leading ones it leaves
+// out are left out here too. Every other case goes to the root finder: more than
+// kMaxFastCoefficients of them, one that is not finite, k_0 <= 0, r <= 0 (r = 0 included: the root
+// finder's sign of a zero root decides it), no convergence, a proof that does not hold, and a root
+// whose conditioning (sum |k_i|·theta^(2i+1) over theta·rho') would leave the two answers further
+// apart than a few rounding errors: a turning point of rho close above the root, or a tangent root.
 constexpr std::size_t kMaxFastCoefficients = 16;
 constexpr int kMaxIterations = 60;
 constexpr double kMaxCondition = 4.0;
@@ -203,9 +228,9 @@ inline double productError(const Split& a, double b, double product)
 template <typename T>
 bool thetaByHalley(const GenericRadialSymmetricProjection& model, T rIn, T& thetaOut, double start = 0.0)
 {
-    std::size_t m = 0;  // coefficients up to the highest non-zero one, as the degree counts them
+    std::size_t m = 0;  // coefficients up to the highest one that is not 0 (a NaN is not)
     for (std::size_t i = 0; i < model.numParamsK(); ++i) {
-        if (model.k(i) != 0.0) {
+        if (!(model.k(i) == 0.0)) {
             m = i + 1;
         }
     }
@@ -213,6 +238,15 @@ bool thetaByHalley(const GenericRadialSymmetricProjection& model, T rIn, T& thet
         // No coefficients, or all zero: the root finder examines no root at all.
         thetaOut = std::numeric_limits<T>::quiet_NaN();
         return true;
+    }
+    // Down to the count of solvedCoefficients; a NaN met on the way is the root finder's case, as
+    // is one below (not finite, next).
+    while (m > 1 &&
+           !(std::abs(static_cast<double>(static_cast<T>(model.k(m - 1)))) > std::numeric_limits<double>::epsilon())) {
+        if (std::isnan(model.k(m - 1))) {
+            return false;
+        }
+        --m;
     }
     if (m > kMaxFastCoefficients) {
         return false;
@@ -224,8 +258,7 @@ bool thetaByHalley(const GenericRadialSymmetricProjection& model, T rIn, T& thet
             return false;
         }
     }
-    // The root finder drops leading coefficients up to DBL_EPSILON in magnitude.
-    if (!(std::abs(c[m - 1]) > std::numeric_limits<double>::epsilon()) || !(c[0] > 0.0)) {
+    if (!(c[0] > 0.0)) {
         return false;
     }
     const double r = static_cast<double>(rIn);

@@ -8,9 +8,11 @@
 // Units: normalised image coordinates.
 // Reach: project reaches every direction (the angular form ignores the input length). reproject
 // gives the answer of OpenCV's polynomial root finder on rho(theta) - r: the smallest non-negative
-// real root of the polynomial's true degree; a radius the polynomial cannot reach that way (a
-// negative radius, all coefficients 0, no coefficients at all) gives theta = NaN, and the Cartesian
-// form then a NaN ray. Nothing throws.
+// real root of the polynomial of the significant terms, that is without the leading coefficients
+// of at most DBL_EPSILON in magnitude (after rounding to the overload's type), which the root
+// finder leaves out. A radius the polynomial cannot reach that way (a negative radius, all
+// coefficients 0, no coefficients at all) and a NaN coefficient give theta = NaN, and the
+// Cartesian form then a NaN ray. Nothing throws.
 //
 // Cost: reproject finds that root by Halley's method wherever it can prove it is the root
 // finder's (to 4 ulp in double, 1 ulp in float), which for realistic calibrations is the whole

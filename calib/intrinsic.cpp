@@ -48,7 +48,8 @@ Intrinsic::Intrinsic(Intrinsic&& other)
 
 Intrinsic& Intrinsic::operator=(Intrinsic other)
 {
-    m_projectionModel.variant().swap(other.m_projectionModel.variant());
+    // The model is moved in, not swapped, for the reason given at ProjectionModel's assignment.
+    m_projectionModel.variant() = std::move(other.m_projectionModel.variant());
     std::swap(m_imageWidth, other.m_imageWidth);
     std::swap(m_imageHeight, other.m_imageHeight);
     std::swap(m_fx, other.m_fx);

@@ -48,7 +48,10 @@ ProjectionModel::~ProjectionModel() = default;
 
 ProjectionModel& ProjectionModel::operator=(ProjectionModel other)
 {
-    m_variant.swap(other.m_variant);
+    // Moved in rather than swapped: other is a copy that ends here, and a swap of two different
+    // alternatives goes through a temporary variant that GCC's optimiser reports, hundreds of
+    // lines at a time, as maybe used uninitialised.
+    m_variant = std::move(other.m_variant);
     return *this;
 }
 

@@ -55,7 +55,7 @@ public:
     ProjectionModel(const ProjectionModel& other);
     ~ProjectionModel();
 
-    // Copy-and-swap: afterwards this holds a copy of other's model, whatever type it held before.
+    // By value: afterwards this holds a copy of other's model, whatever type it held before.
     ProjectionModel& operator=(ProjectionModel other);
 
     ProjectionModelType type() const;

@@ -92,6 +92,18 @@ void expectTransformOf(const Transform& h, const Params& p, double tolerance)
     EXPECT_EQ(h(3, 3), 1.0);
 }
 
+// Counts what leaves the node's "planeParams" from now on: a sink on the ports that the node has
+// now, where a rebuild has replaced the rig's.
+struct ParamsCount {
+    explicit ParamsCount(NodeBase& node)
+    {
+        createInput<Params>(sink, "in", [this](const std::shared_ptr<Message<Params>>&) { ++count; });
+        connect(node, "planeParams", sink, "in");
+    }
+    NodeBase sink;
+    int count = 0;
+};
+
 TEST(EstimatePlane, RebuildReplacesEveryPortAndKeepsHeldMessages)
 {
     Node<EstimatePlane> node;
@@ -113,12 +125,26 @@ TEST(EstimatePlane, RebuildReplacesEveryPortAndKeepsHeldMessages)
     // A cloud held before a second rebuild serves the first list after it.
     node.input("pointcloud")->receive(Message<Cloud>::create(5, inclinedCloud(8, 8, 0.0, 0.0, 1000.0)));
     node.body().rebuild();
-    NodeBase sink;
-    int received = 0;
-    createInput<Params>(sink, "in", [&](const std::shared_ptr<Message<Params>>&) { ++received; });
-    connect(node, "planeParams", sink, "in");
+    ParamsCount received(node);
     node.input("planepoints")->receive(Message<Points>::create(6, spread(8, 8, 3)));
-    EXPECT_EQ(received, 1);
+    EXPECT_EQ(received.count, 1);
+}
+
+// A copy takes the other's settings and node, and nothing that the other holds: once it has taken
+// the node's ports over, a list waits for a cloud of its own, although the original held one.
+TEST(EstimatePlane, ACopyHoldsNothingOfTheOriginals)
+{
+    Node<EstimatePlane> node;
+    node.body().rebuild();
+    node.input("pointcloud")->receive(Message<Cloud>::create(5, inclinedCloud(8, 8, 0.0, 0.0, 1000.0)));
+    EstimatePlane copy(node.body());
+    copy.rebuild();
+    ParamsCount received(node);
+    node.input("planepoints")->receive(Message<Points>::create(6, spread(8, 8, 3)));
+    EXPECT_EQ(received.count, 0);
+    node.input("pointcloud")->receive(Message<Cloud>::create(7, inclinedCloud(8, 8, 0.0, 0.0, 1000.0)));
+    node.input("planepoints")->receive(Message<Points>::create(8, spread(8, 8, 3)));
+    EXPECT_EQ(received.count, 1);
 }
 
 TEST(EstimatePlane, InclinedPlane)
@@ -190,6 +216,29 @@ TEST(EstimatePlane, MostInliersWinOverAnyPlaneThroughTheOddPoint)
     ASSERT_EQ(rig.transforms().size(), 1u);
     const Transform expected{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 2000, 0, 0, 0, 1};
     EXPECT_EQ(rig.transforms()[0]->m_data, expected);
+}
+
+// A point exactly at the inlier distance is an inlier. The plane z = 2000 through three points
+// has two more at exactly 200 mm, above and below it, which make it the only plane with five; left
+// out, it would have three, and a plane through four other points would win.
+TEST(EstimatePlane, PointsAtTheInlierDistanceAreInliers)
+{
+    const Point3d<float> points[] = {
+        {-1000, 3100, 2000}, {1800, -2700, 2000}, {-1600, -1500, 2000},                     // on z = 2000
+        {0, 0, 2200},        {300, -400, 1800},                                             // 200 mm off it
+        {8475, -1700, 5300}, {8025, -2700, 5500}, {7375, -2700, 2900},  {9200, 400, 4000},  // on another plane
+    };
+    Cloud cloud(1, 9);
+    Points fractions;
+    for (std::size_t c = 0; c < 9; ++c) {
+        cloud(0, c) = points[c];
+        fractions.push_back(Point2d<float>{(c + 0.5f) / 9, 0.5f});
+    }
+    Rig rig;
+    sendCloud(rig, cloud);
+    sendPoints(rig, fractions);
+    ASSERT_EQ(rig.params().size(), 1u);
+    EXPECT_EQ(rig.params()[0]->m_data, (Params{0, 0, -1, -2000}));
 }
 
 // A cloud of three points, so that the fit has one plane to choose, and the plane points on them.

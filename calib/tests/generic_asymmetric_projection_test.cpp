@@ -174,6 +174,51 @@ TEST(GenericAsymmetricProjectionTest, UnreachableRadiusGivesNan)
     EXPECT_TRUE(std::isnan(nanRayF.x) && std::isnan(nanRayF.y) && std::isnan(nanRayF.z));
 }
 
+// A radial coefficient that the root finder leaves out as negligible changes no ray: across the
+// image of a 180-degree lens, in both precisions, the model reprojects as it does with a zero there,
+// to 16·eps plus that coefficient's share of the radial slope in the Newton step (which keeps it).
+template <typename T>
+void expectNegligibleTopChangesNoRay(double top, std::size_t count)
+{
+    GenericAsymmetricProjection with = samples::fisheyeAsymmetric();
+    GenericRadialSymmetricProjection radial = fisheyeRadial();
+    radial.setNumParamsK(count);
+    GenericAsymmetricProjection without = with;
+    without.setRadSymProjection(radial);
+    radial.setK(count - 1, top);
+    with.setRadSymProjection(radial);
+    int failures = 0;
+    for (int q = 1; q <= 400 && failures < 3; ++q) {
+        const double r = 1.4 * q / 400;
+        const double phi = -kPi + 2 * kPi * q / 400;
+        const Point2d<T> point{T(r * std::cos(phi)), T(r * std::sin(phi))};
+        const Point3d<T> got = reproject(with, point);
+        const Point3d<T> want = reproject(without, point);
+        const double theta = std::acos(double(want.z));
+        const double share = double(2 * count - 1) * std::abs(top) * std::pow(theta, double(2 * count - 2));
+        const double bound = 16 * std::numeric_limits<T>::epsilon() + share;
+        if (!(std::abs(double(got.x) - want.x) <= bound && std::abs(double(got.y) - want.y) <= bound &&
+              std::abs(double(got.z) - want.z) <= bound)) {
+            ++failures;
+            ADD_FAILURE() << "top " << top << " of " << count << (sizeof(T) == 4 ? " float" : " double") << " r=" << r
+                          << ": " << got.x << ", " << got.y << ", " << got.z << " without it " << want.x << ", "
+                          << want.y << ", " << want.z;
+        }
+    }
+}
+
+TEST(GenericAsymmetricProjectionTest, NegligibleTopRadialCoefficientChangesNoRay)
+{
+    const struct {
+        double top;
+        std::size_t count;
+    } cases[] = {{1e-17, 5}, {-1e-20, 5}, {1e-300, 5}, {5e-324, 5}, {1e-17, 20}};
+    for (const auto& c : cases) {
+        expectNegligibleTopChangesNoRay<double>(c.top, c.count);
+        expectNegligibleTopChangesNoRay<float>(c.top, c.count);
+    }
+}
+
 struct DenseCase {
     std::string name;
     std::vector<double> k;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -170,6 +171,135 @@ TEST_P(RootAgreementTest, Float)
     compareOverRadii<float>(1);
 }
 
+// An oracle that shares no code with either route, so that the two cannot be wrong together: the
+// smallest non-negative root of rho(theta) = r by bisection in long double. Its polynomial is that
+// of the significant terms: each coefficient rounded to T, as the overload solves it, without the
+// leading ones of at most DBL_EPSILON in magnitude, which OpenCV's root finder leaves out. Running
+// maxima of rho over a dense table of [0, kReach] bracket the first angle where rho reaches r; where
+// it never does, there is no root (beyond kReach rho of every model of the table only moves
+// further from the radii asked for). A coefficient that is not finite, wherever it stands, leaves
+// no root.
+template <typename T>
+class BisectionOracle {
+public:
+    explicit BisectionOracle(const std::vector<double>& k)
+    {
+        for (double v : k) {
+            m_k.push_back(static_cast<long double>(static_cast<T>(v)));
+            m_finite = m_finite && std::isfinite(m_k.back());
+        }
+        while (m_k.size() > 1 && !(std::fabs(m_k.back()) > std::numeric_limits<double>::epsilon())) {
+            m_k.pop_back();
+        }
+        long double highest = 0;
+        for (int j = 0; j <= kSteps; ++j) {
+            highest = std::max(highest, rho(angle(j)));
+            m_highest.push_back(highest);
+        }
+    }
+
+    long double rho(long double theta) const
+    {
+        long double sum = 0;
+        long double power = theta;
+        for (long double k : m_k) {
+            sum += k * power;
+            power *= theta * theta;
+        }
+        return sum;
+    }
+
+    // The rounding scale of a root there: how far rho's rounding errors, of order
+    // sum |k_i|·theta^(2i+1) in relative terms, move the root, plus the root's own rounding.
+    long double rootScale(long double theta) const
+    {
+        long double terms = 0;
+        long double slope = 0;
+        long double power = 1;
+        for (std::size_t i = 0; i < m_k.size(); ++i) {
+            terms += std::fabs(m_k[i]) * power * theta;
+            slope += static_cast<long double>(2 * i + 1) * m_k[i] * power;
+            power *= theta * theta;
+        }
+        return theta + terms / std::fabs(slope);
+    }
+
+    // For r > 0; NaN where rho stays below r up to kReach.
+    long double theta(long double r) const
+    {
+        const long double nan = std::numeric_limits<long double>::quiet_NaN();
+        if (!m_finite) {
+            return nan;
+        }
+        const auto reached = std::lower_bound(m_highest.begin(), m_highest.end(), r);
+        if (reached == m_highest.end()) {
+            return nan;
+        }
+        // rho(lo) < r <= rho(hi), and rho < r at every earlier angle of the table.
+        const int j = static_cast<int>(reached - m_highest.begin());
+        long double lo = angle(j - 1);
+        long double hi = angle(j);
+        for (int it = 0; it < 200; ++it) {
+            const long double mid = 0.5L * (lo + hi);
+            if (mid <= lo || mid >= hi) {
+                break;
+            }
+            (rho(mid) < r ? lo : hi) = mid;
+        }
+        return hi;
+    }
+
+private:
+    static constexpr int kSteps = 1 << 18;
+    static constexpr long double kReach = 20;
+    static long double angle(int j) { return kReach * j / kSteps; }
+
+    std::vector<long double> m_k;
+    bool m_finite = true;
+    std::vector<long double> m_highest;
+};
+
+// reproject against the oracle over a dense table of radii up to past the corner of a 180-degree
+// fisheye image: within 8·eps·rootScale of the oracle's root, NaN where it has none.
+template <typename T>
+void compareWithOracle(const DenseCase& c)
+{
+    const GenericRadialSymmetricProjection m = withK(c.k);
+    const BisectionOracle<T> oracle(c.k);
+    const long double eps = std::numeric_limits<T>::epsilon();
+    std::vector<T> radii;
+    const int count = 20000;
+    for (int q = 1; q <= count; ++q) {
+        radii.push_back(T(2.5 * q / count));
+    }
+    radii.push_back(T(1e-30));
+    radii.push_back(T(1e-20));
+    int mismatches = 0;
+    for (std::size_t q = 0; q < radii.size() && mismatches < 5; ++q) {
+        const T r = radii[q];
+        const T got = reproject(m, Polar<T>{T(0.3), r}).theta;
+        const long double want = oracle.theta(r);
+        const bool agree = std::isnan(want)
+                               ? std::isnan(got)
+                               : std::fabs(static_cast<long double>(got) - want) <= 8 * eps * oracle.rootScale(want);
+        if (!agree) {
+            ++mismatches;
+            ADD_FAILURE() << c.name << (sizeof(T) == 4 ? " float" : " double") << " r=" << double(r)
+                          << " theta=" << double(got) << " oracle=" << double(want);
+        }
+    }
+}
+
+TEST_P(RootAgreementTest, DoubleAgainstBisection)
+{
+    compareWithOracle<double>(GetParam());
+}
+
+TEST_P(RootAgreementTest, FloatAgainstBisection)
+{
+    compareWithOracle<float>(GetParam());
+}
+
 const double kNever = -1.0;
 
 std::vector<DenseCase> denseCases()
@@ -193,14 +323,31 @@ std::vector<DenseCase> denseCases()
         {"noCoefficients", {}, 2.5},
         {"negativeK0", {-1, 0.1}, kNever},
         {"nanCoefficient", {1, NAN, 0.002}, kNever},
+        {"nanTopCoefficient", {1, -0.05, NAN}, kNever},
         {"infiniteCoefficient", {1, -0.05, INFINITY}, kNever},
-        // At most DBL_EPSILON: the root finder drops the top coefficient that the degree still counts.
-        {"negligibleTopCoefficient", {1, 0, 1e-20}, kNever},
+        // Leading coefficients of at most DBL_EPSILON, which the root finder leaves out: the angle
+        // is that of the terms below them, and the fast route gives it.
+        {"negligibleTopCoefficient", {1, 0, 1e-20}, 2.5},
+        {"negligibleTopOfFisheye", {1, -0.05, 0.002, 0, 1e-17}, 2.5},
+        {"negligibleNegativeTop", {1, -0.05, 0.002, 0, -1e-20}, 2.5},
+        {"tinyTop", {1, -0.05, 0.002, 0, 1e-300}, 2.5},
+        {"subnormalTop", {1, -0.05, 0.002, 0, 5e-324}, 2.5},
+        {"negligibleTopOfTwenty", {1, -0.05, 0.002, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1e-17}, 2.5},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Calibrations, RootAgreementTest, testing::ValuesIn(denseCases()),
                          [](const testing::TestParamInfo<DenseCase>& info) { return info.param.name; });
+
+// The models of the table above, and for project alone coefficients so large that Horner's scheme
+// overflows where the pow form does not: at theta = 0.5, k = {1.5e308, 1.5e308} gives the finite
+// rho = 9.375e307.
+std::vector<DenseCase> projectCases()
+{
+    std::vector<DenseCase> cases = denseCases();
+    cases.push_back({"hornerOverflows", {1.5e308, 1.5e308}, kNever});
+    return cases;
+}
 
 TEST(GenericRadialSymmetricProjectionTest, SetNumParamsKGrowsWithZerosAndShrinksFromTheTop)
 {
@@ -240,7 +387,7 @@ TEST(GenericRadialSymmetricProjectionTest, RhoAgreesWithThePowForm)
     for (double theta : {0.0, -0.0, 1e-300, 1e3, 1e100, double(INFINITY), double(NAN)}) {
         angles.push_back(theta);
     }
-    for (const DenseCase& c : denseCases()) {
+    for (const DenseCase& c : projectCases()) {
         const GenericRadialSymmetricProjection m = withK(c.k);
         const double bound = double(c.k.size()) * std::numeric_limits<double>::epsilon();
         int failures = 0;
@@ -321,14 +468,17 @@ void expectCartesianProjectAgrees(const DenseCase& c)
 
 TEST(GenericRadialSymmetricProjectionTest, CartesianProjectAgreesWithTheAngularForm)
 {
-    for (const DenseCase& c : denseCases()) {
+    for (const DenseCase& c : projectCases()) {
+        // Where rho is infinite, its sign near the image axes follows the trigonometric form's
+        // rounding residue there, not the side of the axis the point is on: so with an infinite
+        // coefficient, and in float with coefficients that round to infinity there.
         if (c.name == "infiniteCoefficient") {
-            // rho is infinite: its sign near the image axes follows the trigonometric form's rounding
-            // residue there, not the side of the axis the point is on.
             continue;
         }
         expectCartesianProjectAgrees<double>(c);
-        expectCartesianProjectAgrees<float>(c);
+        if (c.name != "hornerOverflows") {
+            expectCartesianProjectAgrees<float>(c);
+        }
     }
 }
 
