@@ -84,8 +84,9 @@ private:
 };
 
 // Calls body(first, last) on pieces [first, last) that together cover [0, units) once each; a
-// unit is unitElements elements. body must not throw (OpenCV hands an exception from one of its
-// threads on as an error of its own type), so whatever can fail is checked before.
+// unit is unitElements elements. body must not throw: whether an exception on one of OpenCV's
+// threads reaches the caller, and as what, depends on the back-end OpenCV was built with, so
+// whatever can fail is checked before.
 template <typename Body>
 void forEachPiece(std::size_t units, std::size_t unitElements, const Body& body)
 {
