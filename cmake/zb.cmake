@@ -35,7 +35,7 @@ endfunction()
 # zb_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [GUI])
 # One GoogleTest program; each test is reported to ctest on its own. Tests that start or meet
 # threads carry the label "threads" and run again under ThreadSanitizer. GUI tests carry the
-# label "gui"; scripts/test runs ctest under xvfb-run, so they get a real display.
+# label "gui"; scripts/test starts one virtual display (Xvfb) for the run, so they get a real one.
 function(zb_add_gtest name)
   if(NOT ZB_BUILD_TESTS)
     return()
