@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "framework/node.h"
@@ -94,10 +95,70 @@ void convertInDouble(const cv::Mat& src, cv::Mat& dst, double alpha, double beta
     }
 }
 
+// Whether v·alpha + beta can leave the int range for some value of T. The conversions round to
+// int before they saturate to 8 bits, and on x86 a value beyond the int range (or NaN) rounds to
+// the lowest int, which saturates to 0: over 0..3000, 1e25 and +inf would come out 0.
+template <typename T>
+bool canLeaveIntRange(double alpha, double beta)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        return true;  // the infinities
+    } else {
+        const double limit = static_cast<double>(std::numeric_limits<int>::max());
+        const double a = static_cast<double>(std::numeric_limits<T>::lowest()) * alpha + beta;
+        const double b = static_cast<double>(std::numeric_limits<T>::max()) * alpha + beta;
+        return !(std::fabs(a) < limit && std::fabs(b) < limit);
+    }
+}
+
+// Levels that the conversion made 0 although their value lies beyond the maximum end (above it,
+// or below it when the range is inverted) become 255. Only a 0 can be such a wrapped level, so
+// a value is read only where its level is 0.
+template <typename T>
+void clampBeyondMax(const cv::Mat& src, cv::Mat& gray, T lo, T hi)
+{
+    const uchar* s = src.data;
+    uchar* g = gray.data;
+    const std::size_t sStep = src.step;
+    const std::size_t gStep = gray.step;
+    const bool whole = src.isContinuous() && gray.isContinuous();
+    const bool inverted = hi < lo;
+    auto fix = [hi, inverted](const T& from, uchar& to) {
+        if (to == 0 && (inverted ? from < hi : from > hi))
+            to = 255;
+    };
+    zb::detail::forEachRun(src.rows, src.cols, whole, [&](std::size_t r, std::size_t c, std::size_t n) {
+        const T* from = reinterpret_cast<const T*>(s + r * sStep) + c;
+        uchar* to = g + r * gStep + c;
+        std::size_t i = 0;
+#if CV_SIMD128
+        const cv::v_uint8x16 zero = cv::v_setzero_u8();
+        for (; i + 64 <= n; i += 64) {
+            const cv::v_uint8x16 z0 = cv::v_load(to + i) == zero;
+            const cv::v_uint8x16 z1 = cv::v_load(to + i + 16) == zero;
+            const cv::v_uint8x16 z2 = cv::v_load(to + i + 32) == zero;
+            const cv::v_uint8x16 z3 = cv::v_load(to + i + 48) == zero;
+            if (!cv::v_check_any((z0 | z1) | (z2 | z3)))
+                continue;
+            const cv::v_uint8x16 zeros[4] = {z0, z1, z2, z3};
+            for (std::size_t j = 0; j < 4; ++j) {
+                std::size_t k = i + 16 * j;
+                for (unsigned m = static_cast<unsigned>(cv::v_signmask(zeros[j])); m != 0; m >>= 1, ++k) {
+                    if (m & 1u)
+                        fix(from[k], to[k]);
+                }
+            }
+        }
+#endif
+        for (; i < n; ++i)
+            fix(from[i], to[i]);
+    });
+}
+
 // The image's values over [lo, hi] as 8-bit levels: OpenCV's conversion, or the same rule in
-// double where OpenCV's single-precision scale cannot hold the map, or a fixed answer where the
-// map is not a number. Every value is converted on its own, so a table made by this function
-// gives what it gives for a whole image.
+// double where OpenCV's single-precision scale cannot hold the map, with values beyond the
+// maximum end held at 255; or a fixed answer where the map is not a number. Every value is
+// converted on its own, so a table made by this function gives what it gives for a whole image.
 template <typename T>
 cv::Mat toLevels(const cv::Mat& src, double lo, double hi)
 {
@@ -111,11 +172,15 @@ cv::Mat toLevels(const cv::Mat& src, double lo, double hi)
         } else {
             gray = cv::Mat::zeros(src.size(), CV_8UC1);
         }
-    } else if (!representableInFloat(alpha) || !representableInFloat(beta)) {
-        gray.create(src.size(), CV_8UC1);
-        convertInDouble<T>(src, gray, alpha, beta);
     } else {
-        src.convertTo(gray, CV_8U, alpha, beta);
+        if (!representableInFloat(alpha) || !representableInFloat(beta)) {
+            gray.create(src.size(), CV_8UC1);
+            convertInDouble<T>(src, gray, alpha, beta);
+        } else {
+            src.convertTo(gray, CV_8U, alpha, beta);
+        }
+        if (canLeaveIntRange<T>(alpha, beta))
+            clampBeyondMax<T>(src, gray, static_cast<T>(lo), static_cast<T>(hi));
     }
     return gray;
 }

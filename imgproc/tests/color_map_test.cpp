@@ -264,6 +264,44 @@ TEST(ColorMapTest, ValueTablesBeforeTheColourMap)
     }
 }
 
+// However far beyond the range a value lies, infinities included, it takes the colour of the end
+// it lies beyond; NaN takes the colour of the minimum.
+TEST(ColorMapTest, ValuesFarBeyondTheRangeTakeTheColourOfTheirEnd)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto check = [](auto zero, const char* name, double lo, double hi, const std::vector<double>& values,
+                    const std::vector<int>& levels) {
+        using T = decltype(zero);
+        SCOPED_TRACE(name);
+        Rig<T> rig;
+        if (lo == lo)  // NaN: the default range
+            rig.body().setRange({static_cast<T>(lo), static_cast<T>(hi)});
+        const std::vector<T> image(values.begin(), values.end());
+        for (bool equalize : {false, true}) {
+            rig.body().setHistogramEqualizationEnabled(equalize);
+            auto out = convert(rig, row(image));
+            ASSERT_NE(out, nullptr);
+            cv::Mat gray;
+            row(levels).convertTo(gray, CV_8U);
+            if (equalize)
+                cv::equalizeHist(gray, gray);
+            EXPECT_TRUE(same(pixels(out), zb::imgproc::testing::colourOf(gray, zb::imgproc::Jet)))
+                << "histogram " << equalize;
+        }
+    };
+    const std::vector<double> far = {3000, 5000, 1e8, 1e10, 1e25, inf, 0, -5000, -1e25, -inf, nan};
+    const std::vector<int> clamped = {255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0};
+    const std::vector<int> inverted = {0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0};
+    check(float(), "32F, 0 to 3000", 0, 3000, far, clamped);
+    check(double(), "64F, 0 to 3000", 0, 3000, far, clamped);
+    check(float(), "32F, 3000 to 0", 3000, 0, far, inverted);
+    check(double(), "64F, 3000 to 0", 3000, 0, far, inverted);
+    check(float(), "32F, default range", nan, nan, {inf, -inf, nan}, {255, 0, 0});
+    check(double(), "64F, default range", nan, nan, {inf, -inf, nan}, {255, 0, 0});
+    check(zb::int32(), "32S, 0 to 10", 0, 10, {10, 2e9, 0, -2e9}, {255, 255, 0, 0});
+}
+
 TEST(ColorMapTest, InvertedAndDegenerateRanges)
 {
     Rig<zb::int16> rig;
