@@ -150,10 +150,17 @@ TEST_F(ModelsTest, PosesFromAnotherThreadReachTheRowsOnTheGuiThread)
     });
     sender.join();
     EXPECT_EQ(model.rowCount(), 0);
-    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    // The first queued run shows the second vector, the second finds the buffer empty.
-    ASSERT_TRUE(runUntil([&] { return removed.count() == 2; }));
-    EXPECT_EQ(model.rowCount(), 0);
+    Notifications n(model);
+    // Queued after the two updates, so it runs once both have.
+    bool served = false;
+    QMetaObject::invokeMethod(
+        &model, [&] { served = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(runUntil([&] { return served; }));
+    // The second update has nothing new and leaves the latest vector shown.
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(n.rows(n.inserted), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(n.rows(n.removed).empty());
+    EXPECT_EQ(jointAt(model, 1, "neck")->position(), QVector3D(2, 1, 0));
 }
 
 TEST_F(ModelsTest, JointNotifiesOnlyRealChanges)
