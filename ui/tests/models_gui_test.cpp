@@ -230,6 +230,8 @@ TEST_F(ModelsTest, FloorGridLines)
         {"no multiple inside", 100, 200, 500, 46, {100, 200}},
         {"negative zero bound", -0.0f, 5000, 500, 64, {0, 500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000}},
         {"unusable step", -5000, 5000, 0, 0, {}},
+        // 200,000,044 vertices: their 2,400,000,528 bytes are more than a Qt byte array holds.
+        {"more bytes than Qt holds", -1e9f, 1e9f, 20, 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
