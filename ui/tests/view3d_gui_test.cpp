@@ -246,6 +246,31 @@ TEST_F(View3dTest, UpdatesOnlyWhenEveryEnabledStreamHoldsAMessage)
     EXPECT_EQ(cloudChanges.count(), 1);
 }
 
+// Once an image and a point cloud have been shown as a pair, neither is held any more: a later
+// message on either input waits for a partner of its own.
+TEST_F(View3dTest, APairShownDropsBothOfItsMessages)
+{
+    view().setPointCloudEnabled(true);
+    QSignalSpy cloudChanges(cloudModel, &zb::ui::PointCloudModel::dataChanged);
+    Cloud cloud;
+    Image red, blue;
+    square(2, Qt::red, cloud, red);
+    square(2, Qt::blue, cloud, blue);
+    const QByteArray blueBytes = QByteArray::fromHex(QByteArray("0000ff").repeated(4));
+    send("image", red);
+    send("pointcloud", cloud);
+    ASSERT_EQ(cloudChanges.count(), 1);
+    send("image", blue);
+    EXPECT_EQ(cloudChanges.count(), 1) << "the image was paired with the cloud already shown";
+    send("pointcloud", cloud);
+    EXPECT_EQ(cloudChanges.count(), 2);
+    EXPECT_EQ(cloudModel->colorData(), blueBytes);
+    send("pointcloud", cloud);
+    EXPECT_EQ(cloudChanges.count(), 2) << "the cloud was paired with the image already shown";
+    send("image", blue);
+    EXPECT_EQ(cloudChanges.count(), 3);
+}
+
 TEST_F(View3dTest, PointCloudGoesToTheModelAsItIs)
 {
     view().setPointCloudEnabled(true);
