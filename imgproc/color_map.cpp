@@ -339,7 +339,6 @@ ColorMap<T>& ColorMap<T>::operator=(const ColorMap& other)
 {
     if (this == &other)
         return *this;
-    m_output = other.m_output;
     m_type = other.m_type.load();
     setRange(other.range());
     m_histogramEqualization = other.m_histogramEqualization.load();

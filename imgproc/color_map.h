@@ -54,6 +54,10 @@ public:
     using OutputMatrix = types::Matrix<uint8, 3>;
 
     explicit ColorMap(NodeBase& node);
+    // A body belongs to its node's ports, so it is never copied whole: assignment takes the other
+    // body's colour map, range and histogram flag, and the images keep leaving through this
+    // node's own output.
+    ColorMap(const ColorMap&) = delete;
     ColorMap& operator=(const ColorMap& other);
     ColorMap& operator=(ColorMap&& other);
 

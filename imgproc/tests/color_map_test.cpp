@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -392,6 +393,36 @@ TEST(ColorMapTest, FailuresArePrintedAndNothingIsSent)
     auto out = convert(rig, image, 5);
     ASSERT_NE(out, nullptr);
     EXPECT_TRUE(same(pixels(out), reference(image, 0, 65535, false, zb::imgproc::Ocean)));
+}
+
+// Assigning one body to another hands over its settings, not its output: images sent to the
+// assigned node still leave through that node's own output, also once the other node is gone.
+static_assert(!std::is_copy_constructible_v<ColorMap<zb::uint16>>);
+TEST(ColorMapTest, AssignmentTakesTheSettingsAndKeepsItsOwnOutput)
+{
+    const cv::Mat image = testImage<zb::uint16>();
+    for (bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        Rig<zb::uint16> rig;
+        auto other = std::make_unique<Rig<zb::uint16>>();
+        other->body().setRange({100, 9000});
+        other->body().setType(zb::imgproc::Hot);
+        other->body().setHistogramEqualizationEnabled(true);
+        auto& othersOutput = other->sink<Color>("dst");
+        if (move)
+            rig.body() = std::move(other->body());
+        else
+            rig.body() = other->body();
+        const cv::Mat expected = reference(image, 100, 9000, true, zb::imgproc::Hot);
+        auto out = convert(rig, image);
+        ASSERT_NE(out, nullptr);
+        EXPECT_TRUE(same(pixels(out), expected));
+        EXPECT_TRUE(othersOutput.empty());
+        other.reset();
+        out = convert(rig, image);
+        ASSERT_NE(out, nullptr);
+        EXPECT_TRUE(same(pixels(out), expected));
+    }
 }
 
 TEST(ColorMapTest, PropertiesReadAndRefuseTheRange)
