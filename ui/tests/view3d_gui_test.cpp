@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <QQmlContext>
@@ -192,6 +194,28 @@ TEST_F(View3dTest, StreamsAddAndRemoveTheirInputs)
     view().setPointCloudEnabled(false);
     view().setPosesEnabled(false);
     EXPECT_TRUE(node->inputs().empty());
+}
+
+// A copy of the body, or one made from it by moving, has no node: switching its streams leaves
+// the node's inputs alone, and they go on feeding the original.
+static_assert(!std::is_copy_assignable_v<View3d> && !std::is_move_assignable_v<View3d>);
+TEST_F(View3dTest, CopiesLeaveTheNodeAndItsInputsAlone)
+{
+    view().setPosesEnabled(true);
+    {
+        View3d copy(view());
+        View3d moved(std::move(copy));
+        for (View3d* body : {&copy, &moved}) {
+            body->setPosesEnabled(false);
+            body->setPointCloudEnabled(true);
+        }
+    }
+    ASSERT_EQ(node->inputs().size(), 1u);
+    ASSERT_NE(node->input("poses"), nullptr);
+    std::thread sender([&] { send("poses", people(3)); });
+    sender.join();
+    settle();
+    EXPECT_EQ(poseModel->rowCount(), 3);
 }
 
 // ctest runs each test in a process of its own, which here ends right after the loop with the
