@@ -111,56 +111,52 @@ bool canLeaveIntRange(double alpha, double beta)
     }
 }
 
-// Levels that the conversion made 0 although their value lies beyond the maximum end (above it,
-// or below it when the range is inverted) become 255. Only a 0 can be such a wrapped level, so
-// a value is read only where its level is 0.
+// Mends the levels that the conversion made 0 although their value lies beyond the maximum end
+// (above it, or below it when the range is inverted): they become 255. Only a 0 can be such a
+// wrapped level, so a value is read only where its level is 0.
 template <typename T>
-void clampBeyondMax(const cv::Mat& src, cv::Mat& gray, T lo, T hi)
-{
-    const uchar* s = src.data;
-    uchar* g = gray.data;
-    const std::size_t sStep = src.step;
-    const std::size_t gStep = gray.step;
-    const bool whole = src.isContinuous() && gray.isContinuous();
-    const bool inverted = hi < lo;
-    auto fix = [hi, inverted](const T& from, uchar& to) {
-        if (to == 0 && (inverted ? from < hi : from > hi))
-            to = 255;
-    };
-    zb::detail::forEachRun(src.rows, src.cols, whole, [&](std::size_t r, std::size_t c, std::size_t n) {
-        const T* from = reinterpret_cast<const T*>(s + r * sStep) + c;
-        uchar* to = g + r * gStep + c;
+struct EndClamp {
+    bool needed = false;  // whether the map can send some value beyond the int range
+    T hi = T();
+    bool inverted = false;
+
+    void fix(const T& value, uchar& level) const
+    {
+        if (level == 0 && (inverted ? value < hi : value > hi))
+            level = 255;
+    }
+
+    void run(const T* values, uchar* levels, std::size_t n) const
+    {
         std::size_t i = 0;
 #if CV_SIMD128
         const cv::v_uint8x16 zero = cv::v_setzero_u8();
         for (; i + 64 <= n; i += 64) {
-            const cv::v_uint8x16 z0 = cv::v_load(to + i) == zero;
-            const cv::v_uint8x16 z1 = cv::v_load(to + i + 16) == zero;
-            const cv::v_uint8x16 z2 = cv::v_load(to + i + 32) == zero;
-            const cv::v_uint8x16 z3 = cv::v_load(to + i + 48) == zero;
-            if (!cv::v_check_any((z0 | z1) | (z2 | z3)))
+            const cv::v_uint8x16 z[4] = {cv::v_load(levels + i) == zero, cv::v_load(levels + i + 16) == zero,
+                                         cv::v_load(levels + i + 32) == zero, cv::v_load(levels + i + 48) == zero};
+            if (!cv::v_check_any((z[0] | z[1]) | (z[2] | z[3])))
                 continue;
-            const cv::v_uint8x16 zeros[4] = {z0, z1, z2, z3};
             for (std::size_t j = 0; j < 4; ++j) {
                 std::size_t k = i + 16 * j;
-                for (unsigned m = static_cast<unsigned>(cv::v_signmask(zeros[j])); m != 0; m >>= 1, ++k) {
+                for (unsigned m = static_cast<unsigned>(cv::v_signmask(z[j])); m != 0; m >>= 1, ++k) {
                     if (m & 1u)
-                        fix(from[k], to[k]);
+                        fix(values[k], levels[k]);
                 }
             }
         }
 #endif
         for (; i < n; ++i)
-            fix(from[i], to[i]);
-    });
-}
+            fix(values[i], levels[i]);
+    }
+};
 
 // The image's values over [lo, hi] as 8-bit levels: OpenCV's conversion, or the same rule in
 // double where OpenCV's single-precision scale cannot hold the map, with values beyond the
 // maximum end held at 255; or a fixed answer where the map is not a number. Every value is
 // converted on its own, so a table made by this function gives what it gives for a whole image.
+// With `deferred`, the mending of the ends is left to the caller's next pass over the levels.
 template <typename T>
-cv::Mat toLevels(const cv::Mat& src, double lo, double hi)
+cv::Mat toLevels(const cv::Mat& src, double lo, double hi, EndClamp<T>* deferred = nullptr)
 {
     double alpha = 0.0;
     double beta = 0.0;
@@ -179,8 +175,20 @@ cv::Mat toLevels(const cv::Mat& src, double lo, double hi)
         } else {
             src.convertTo(gray, CV_8U, alpha, beta);
         }
-        if (canLeaveIntRange<T>(alpha, beta))
-            clampBeyondMax<T>(src, gray, static_cast<T>(lo), static_cast<T>(hi));
+        EndClamp<T> ends;
+        ends.needed = canLeaveIntRange<T>(alpha, beta);
+        ends.hi = static_cast<T>(hi);
+        ends.inverted = hi < lo;
+        if (deferred) {
+            *deferred = ends;
+        } else if (ends.needed) {
+            const uchar* s = src.data;
+            uchar* g = gray.data;
+            const bool whole = src.isContinuous() && gray.isContinuous();
+            zb::detail::forEachRun(src.rows, src.cols, whole, [&](std::size_t r, std::size_t c, std::size_t n) {
+                ends.run(reinterpret_cast<const T*>(s + r * src.step) + c, g + r * gray.step + c, n);
+            });
+        }
     }
     return gray;
 }
@@ -298,6 +306,22 @@ void lookUpImage(const cv::Mat& src, cv::Mat& dst, const Entry* table)
             colourRun(from, to, n, table);
         else
             levelRun(from, to, n, table);
+    });
+}
+
+// dst = the colours of the levels, each level first mended for its value (see EndClamp), in one
+// pass.
+template <typename T>
+void colourMendedLevels(const cv::Mat& src, cv::Mat& gray, cv::Mat& dst, const Rgbx* table, const EndClamp<T>& ends)
+{
+    const uchar* s = src.data;
+    uchar* g = gray.data;
+    uchar* d = dst.data;
+    const bool whole = src.isContinuous() && gray.isContinuous() && dst.isContinuous();
+    zb::detail::forEachRun(src.rows, src.cols, whole, [&](std::size_t r, std::size_t c, std::size_t n) {
+        uchar* levels = g + r * gray.step + c;
+        ends.run(reinterpret_cast<const T*>(s + r * src.step) + c, levels, n);
+        colourRun(levels, d + r * dst.step + 3 * c, n, table);
     });
 }
 
@@ -434,9 +458,12 @@ void ColorMap<T>::onMatIn(const std::shared_ptr<Message<InputMatrix>>& message)
             lookUpImage<T>(src, gray, table->levels.data());
         }
     }
+    // Without equalisation the ends are mended in the colouring pass.
+    EndClamp<T> ends;
     if (!tabulated) {
         const types::Range<T> range = this->range();
-        gray = toLevels<T>(src, static_cast<double>(range.min()), static_cast<double>(range.max()));
+        gray = toLevels<T>(src, static_cast<double>(range.min()), static_cast<double>(range.max()),
+                           equalise ? nullptr : &ends);
     }
 
     if (equalise)
@@ -445,6 +472,8 @@ void ColorMap<T>::onMatIn(const std::shared_ptr<Message<InputMatrix>>& message)
     if (gray.empty()) {
         // OpenCV's colour map refuses an image without pixels; its error is the node's answer.
         cv::applyColorMap(gray, dst, code);
+    } else if (ends.needed) {
+        colourMendedLevels<T>(src, gray, dst, levelColours(code).data(), ends);
     } else {
         lookUpImage<uint8>(gray, dst, levelColours(code).data());
     }
