@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "framework/node.h"
@@ -94,12 +95,68 @@ void convertInDouble(const cv::Mat& src, cv::Mat& dst, double alpha, double beta
     }
 }
 
-// The image's values over [lo, hi] as 8-bit levels: OpenCV's conversion, or the same rule in
-// double where OpenCV's single-precision scale cannot hold the map, or a fixed answer where the
-// map is not a number. Every value is converted on its own, so a table made by this function
-// gives what it gives for a whole image.
+// Whether v·alpha + beta can leave the int range for some value of T. The conversions round to
+// int before they saturate to 8 bits, and on x86 a value beyond the int range (or NaN) rounds to
+// the lowest int, which saturates to 0: over 0..3000, 1e25 and +inf would come out 0.
 template <typename T>
-cv::Mat toLevels(const cv::Mat& src, double lo, double hi)
+bool canLeaveIntRange(double alpha, double beta)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        return true;  // the infinities
+    } else {
+        const double limit = static_cast<double>(std::numeric_limits<int>::max());
+        const double a = static_cast<double>(std::numeric_limits<T>::lowest()) * alpha + beta;
+        const double b = static_cast<double>(std::numeric_limits<T>::max()) * alpha + beta;
+        return !(std::fabs(a) < limit && std::fabs(b) < limit);
+    }
+}
+
+// Mends the levels that the conversion made 0 although their value lies beyond the maximum end
+// (above it, or below it when the range is inverted): they become 255. Only a 0 can be such a
+// wrapped level, so a value is read only where its level is 0.
+template <typename T>
+struct EndClamp {
+    bool needed = false;  // whether the map can send some value beyond the int range
+    T hi = T();
+    bool inverted = false;
+
+    void fix(const T& value, uchar& level) const
+    {
+        if (level == 0 && (inverted ? value < hi : value > hi))
+            level = 255;
+    }
+
+    void run(const T* values, uchar* levels, std::size_t n) const
+    {
+        std::size_t i = 0;
+#if CV_SIMD128
+        const cv::v_uint8x16 zero = cv::v_setzero_u8();
+        for (; i + 64 <= n; i += 64) {
+            const cv::v_uint8x16 z[4] = {cv::v_load(levels + i) == zero, cv::v_load(levels + i + 16) == zero,
+                                         cv::v_load(levels + i + 32) == zero, cv::v_load(levels + i + 48) == zero};
+            if (!cv::v_check_any((z[0] | z[1]) | (z[2] | z[3])))
+                continue;
+            for (std::size_t j = 0; j < 4; ++j) {
+                std::size_t k = i + 16 * j;
+                for (unsigned m = static_cast<unsigned>(cv::v_signmask(z[j])); m != 0; m >>= 1, ++k) {
+                    if (m & 1u)
+                        fix(values[k], levels[k]);
+                }
+            }
+        }
+#endif
+        for (; i < n; ++i)
+            fix(values[i], levels[i]);
+    }
+};
+
+// The image's values over [lo, hi] as 8-bit levels: OpenCV's conversion, or the same rule in
+// double where OpenCV's single-precision scale cannot hold the map, with values beyond the
+// maximum end held at 255; or a fixed answer where the map is not a number. Every value is
+// converted on its own, so a table made by this function gives what it gives for a whole image.
+// With `deferred`, the mending of the ends is left to the caller's next pass over the levels.
+template <typename T>
+cv::Mat toLevels(const cv::Mat& src, double lo, double hi, EndClamp<T>* deferred = nullptr)
 {
     double alpha = 0.0;
     double beta = 0.0;
@@ -111,11 +168,27 @@ cv::Mat toLevels(const cv::Mat& src, double lo, double hi)
         } else {
             gray = cv::Mat::zeros(src.size(), CV_8UC1);
         }
-    } else if (!representableInFloat(alpha) || !representableInFloat(beta)) {
-        gray.create(src.size(), CV_8UC1);
-        convertInDouble<T>(src, gray, alpha, beta);
     } else {
-        src.convertTo(gray, CV_8U, alpha, beta);
+        if (!representableInFloat(alpha) || !representableInFloat(beta)) {
+            gray.create(src.size(), CV_8UC1);
+            convertInDouble<T>(src, gray, alpha, beta);
+        } else {
+            src.convertTo(gray, CV_8U, alpha, beta);
+        }
+        EndClamp<T> ends;
+        ends.needed = canLeaveIntRange<T>(alpha, beta);
+        ends.hi = static_cast<T>(hi);
+        ends.inverted = hi < lo;
+        if (deferred) {
+            *deferred = ends;
+        } else if (ends.needed) {
+            const uchar* s = src.data;
+            uchar* g = gray.data;
+            const bool whole = src.isContinuous() && gray.isContinuous();
+            zb::detail::forEachRun(src.rows, src.cols, whole, [&](std::size_t r, std::size_t c, std::size_t n) {
+                ends.run(reinterpret_cast<const T*>(s + r * src.step) + c, g + r * gray.step + c, n);
+            });
+        }
     }
     return gray;
 }
@@ -236,6 +309,22 @@ void lookUpImage(const cv::Mat& src, cv::Mat& dst, const Entry* table)
     });
 }
 
+// dst = the colours of the levels, each level first mended for its value (see EndClamp), in one
+// pass.
+template <typename T>
+void colourMendedLevels(const cv::Mat& src, cv::Mat& gray, cv::Mat& dst, const Rgbx* table, const EndClamp<T>& ends)
+{
+    const uchar* s = src.data;
+    uchar* g = gray.data;
+    uchar* d = dst.data;
+    const bool whole = src.isContinuous() && gray.isContinuous() && dst.isContinuous();
+    zb::detail::forEachRun(src.rows, src.cols, whole, [&](std::size_t r, std::size_t c, std::size_t n) {
+        uchar* levels = g + r * gray.step + c;
+        ends.run(reinterpret_cast<const T*>(s + r * src.step) + c, levels, n);
+        colourRun(levels, d + r * dst.step + 3 * c, n, table);
+    });
+}
+
 }  // namespace
 
 template <typename T>
@@ -274,7 +363,6 @@ ColorMap<T>& ColorMap<T>::operator=(const ColorMap& other)
 {
     if (this == &other)
         return *this;
-    m_output = other.m_output;
     m_type = other.m_type.load();
     setRange(other.range());
     m_histogramEqualization = other.m_histogramEqualization.load();
@@ -370,9 +458,12 @@ void ColorMap<T>::onMatIn(const std::shared_ptr<Message<InputMatrix>>& message)
             lookUpImage<T>(src, gray, table->levels.data());
         }
     }
+    // Without equalisation the ends are mended in the colouring pass.
+    EndClamp<T> ends;
     if (!tabulated) {
         const types::Range<T> range = this->range();
-        gray = toLevels<T>(src, static_cast<double>(range.min()), static_cast<double>(range.max()));
+        gray = toLevels<T>(src, static_cast<double>(range.min()), static_cast<double>(range.max()),
+                           equalise ? nullptr : &ends);
     }
 
     if (equalise)
@@ -381,6 +472,8 @@ void ColorMap<T>::onMatIn(const std::shared_ptr<Message<InputMatrix>>& message)
     if (gray.empty()) {
         // OpenCV's colour map refuses an image without pixels; its error is the node's answer.
         cv::applyColorMap(gray, dst, code);
+    } else if (ends.needed) {
+        colourMendedLevels<T>(src, gray, dst, levelColours(code).data(), ends);
     } else {
         lookUpImage<uint8>(gray, dst, levelColours(code).data());
     }

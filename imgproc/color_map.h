@@ -3,8 +3,9 @@
 //
 // In:  "src", zb::types::Matrix<T, 1>, on whatever thread sends it.
 // Out: "dst", zb::types::Matrix<uint8, 3> with the input's rows, columns and timestamp, sent on
-//      the same thread: the range [min, max] mapped linearly onto 0..255 (rounded to nearest,
-//      values outside clamped), optionally histogram-equalised, then coloured by an OpenCV colour
+//      the same thread: the range [min, max] mapped linearly onto 0..255 (rounded to nearest;
+//      values beyond an end, however far, infinities included, take that end's level; NaN takes
+//      0, the level of min), optionally histogram-equalised, then coloured by an OpenCV colour
 //      map, channels in red-green-blue order like every colour image of the kit.
 // Properties: "min", "max" (the range's ends, refused with std::range_error when they would
 //      cross) and "histogram" (equalisation on or off). The colour map itself is set with setType.
@@ -53,6 +54,10 @@ public:
     using OutputMatrix = types::Matrix<uint8, 3>;
 
     explicit ColorMap(NodeBase& node);
+    // A body belongs to its node's ports, so it is never copied whole: assignment takes the other
+    // body's colour map, range and histogram flag, and the images keep leaving through this
+    // node's own output.
+    ColorMap(const ColorMap&) = delete;
     ColorMap& operator=(const ColorMap& other);
     ColorMap& operator=(ColorMap&& other);
 

@@ -16,18 +16,41 @@
 namespace zb::ui {
 
 template <typename T>
-Display<T>::Display(NodeBase& node)
-    : window(nullptr), item(nullptr), matrix(nullptr), handOver(std::make_shared<std::mutex>())
+Display<T>::Display(NodeBase& node) : window(nullptr), item(nullptr), matrix(nullptr)
 {
     createInput<T>(node, "image", [this](const std::shared_ptr<Message<T>>& m) { onImageIn(m); });
     window = QtApplication::instance().createWindow("qrc:/2d/ImageDisplay.qml");
     item = qobject_cast<ImageDisplay*>(window->view()->rootObject());
 }
 
+// Sharing the other's frame would have both bodies schedule its deletion.
+template <typename T>
+Display<T>::Display(const Display&) : window(nullptr), item(nullptr), matrix(nullptr)
+{
+}
+
+template <typename T>
+Display<T>::Display(Display&&) : window(nullptr), item(nullptr), matrix(nullptr)
+{
+}
+
+template <typename T>
+Display<T>& Display<T>::operator=(const Display&)
+{
+    return *this;
+}
+
+template <typename T>
+Display<T>& Display<T>::operator=(Display&&)
+{
+    return *this;
+}
+
 template <typename T>
 void Display<T>::setWindowName(const std::string& name)
 {
-    window->setTitle(QString::fromStdString(name));
+    if (window)
+        window->setTitle(QString::fromStdString(name));
 }
 
 template <typename T>
@@ -37,7 +60,7 @@ void Display<T>::onImageIn(const std::shared_ptr<Message<T>>& message)
         throw std::logic_error("Display window has no ImageDisplay item");
     // The copy is made before the lock: concurrent deliveries only queue for the hand-over.
     auto* frame = new Matrix(message->m_data);
-    std::lock_guard<std::mutex> lock(*handOver);
+    std::lock_guard<std::mutex> lock(handOver);
     Matrix* previous = matrix;
     matrix = frame;
     frame->moveToThread(item->thread());

@@ -10,7 +10,11 @@
 // is copied once, on the delivering thread, into a frame object that then belongs to the GUI
 // thread; the frame shown before is deleted there afterwards. Deliveries on several threads at
 // once are served one at a time. The window stays open, with its last frame, after the node is
-// gone; copies of a body share its window, item and frame.
+// gone.
+//
+// A body has no settings to hand over, and its window, item and frames are its own: a body
+// copied or moved by construction has no window (setting its title does nothing, and no input
+// feeds it), and assignment leaves a body as it was.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,10 +35,10 @@ template <typename T>
 class Display {
 public:
     explicit Display(NodeBase& node);
-    Display(const Display&) = default;
-    Display(Display&&) = default;
-    Display& operator=(const Display&) = default;
-    Display& operator=(Display&&) = default;
+    Display(const Display& other);
+    Display(Display&& other);
+    Display& operator=(const Display& other);
+    Display& operator=(Display&& other);
     ~Display() = default;
 
     // The window's title, from UTF-8; off the GUI thread it blocks until the GUI thread has set it.
@@ -47,7 +51,7 @@ private:
     ImageDisplay* item;
     Matrix* matrix;
     // Orders hand-overs, so that the frame the item holds is never the one scheduled for deletion.
-    std::shared_ptr<std::mutex> handOver;
+    std::mutex handOver;
 };
 
 extern template class ZB_UI_API Display<types::Matrix<uint8, 3>>;

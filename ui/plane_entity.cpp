@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include <QByteArray>
 #include <QColor>
 #include <Qt3DRender/QBuffer>
 
@@ -88,6 +89,11 @@ void PlaneEntity::setStepY(float v)
 
 namespace {
 
+constexpr std::int64_t kVertexBytes = 3 * sizeof(float);
+// The most bytes a Qt byte array holds: its size, a terminating zero and its header within an int.
+constexpr std::int64_t kMaxBufferBytes =
+    std::numeric_limits<int>::max() - static_cast<std::int64_t>(sizeof(QArrayData)) - 1;
+
 // Whether the grid lines from lo to hi every step can be counted: a positive step, finite
 // bounds, and indices and counts inside 32 bits.
 bool drawable(float lo, float hi, float step)
@@ -112,7 +118,9 @@ void PlaneEntity::updateGeometry()
         std::swap(y0, y1);
 
     std::vector<float> vertices;
-    if (drawable(x0, x1, m_stepX) && drawable(y0, y1, m_stepY)) {
+    auto build = [&] {
+        if (!drawable(x0, x1, m_stepX) || !drawable(y0, y1, m_stepY))
+            return;
         const auto i0 = static_cast<std::int32_t>(std::ceil(x0 / m_stepX));
         const auto i1 = static_cast<std::int32_t>(std::floor(x1 / m_stepX));
         const auto j0 = static_cast<std::int32_t>(std::ceil(y0 / m_stepY));
@@ -121,7 +129,12 @@ void PlaneEntity::updateGeometry()
         const bool bx1 = std::fabs(std::fmod(x1, m_stepX)) > eps;
         const bool by0 = std::fabs(std::fmod(y0, m_stepY)) > eps;
         const bool by1 = std::fabs(std::fmod(y1, m_stepY)) > eps;
-        const std::int32_t n = 2 * (bx0 + bx1 + by0 + by1 + (i1 - i0) + (j1 - j0)) + 4;
+        const std::int64_t n =
+            2 * (std::int64_t(bx0) + bx1 + by0 + by1 + (std::int64_t(i1) - i0) + (std::int64_t(j1) - j0)) + 4;
+        // A buffer beyond what a byte array holds would reach the renderer as a few bytes, with
+        // the full count beside them.
+        if (n * kVertexBytes > kMaxBufferBytes)
+            return;
         vertices.reserve(static_cast<std::size_t>(n) * 3);
         auto line = [&](float ax, float ay, float bx, float by) {
             vertices.insert(vertices.end(), {ax, ay, 0.0f, bx, by, 0.0f});
@@ -138,7 +151,8 @@ void PlaneEntity::updateGeometry()
             line(x0, j * m_stepY, x1, j * m_stepY);
         if (by1)
             line(x0, y1, x1, y1);
-    }
+    };
+    build();
     const int count = static_cast<int>(vertices.size() / 3);
     positionAttribute->buffer()->setData(
         QByteArray(reinterpret_cast<const char*>(vertices.data()), static_cast<int>(vertices.size() * sizeof(float))));

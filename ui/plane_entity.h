@@ -4,8 +4,8 @@
 // Defaults: -5000 to 5000 both ways, a line every 500.
 //
 // A change of a bound or step rebuilds the grid. Values the grid cannot be drawn from (a step
-// that is not a positive number, a bound that is not finite, more lines than a 32-bit count
-// holds) give an empty grid instead of an unbounded or undefined one.
+// that is not a positive number, a bound that is not finite, more vertices than a Qt byte array
+// holds at 12 bytes each) give an empty grid instead of an unbounded or undefined one.
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
 #include <Qt3DExtras/QPhongMaterial>

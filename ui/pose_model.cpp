@@ -47,6 +47,7 @@ void PoseModel::setPoses(const std::vector<types::Pose>& poses)
         std::lock_guard<std::mutex> lock(mutex);
         if (&poses != &buffer)
             buffer = poses;
+        pending = true;
     }
     Q_EMIT bufferChanged();
 }
@@ -56,6 +57,11 @@ void PoseModel::updatePoses()
     std::vector<types::Pose> poses;
     {
         std::lock_guard<std::mutex> lock(mutex);
+        // Each hand-over queues one update, and the first of several takes the latest vector:
+        // the later ones find nothing new and must leave the rows as they are.
+        if (!pending)
+            return;
+        pending = false;
         poses.swap(buffer);
     }
     const int count = static_cast<int>(poses.size());

@@ -4,9 +4,10 @@
 //
 // setPoses is called on the thread that delivers the poses; it hands them over under a mutex and
 // the rows change only on the model's (GUI) thread, in updatePoses, which runs queued there (or
-// at once when setPoses is called on that thread). Rows and joint objects are reused, so QML
-// skeletons come and go only when the number of people changes; row j always shows pose j of
-// the latest vector.
+// at once when setPoses is called on that thread). Several hand-overs before the GUI thread runs
+// are shown as the latest of them, and stay shown until the next hand-over. Rows and joint
+// objects are reused, so QML skeletons come and go only when the number of people changes; row
+// j always shows pose j of the latest vector.
 #include <mutex>
 #include <vector>
 
@@ -60,6 +61,7 @@ private:
     QList<Row> rows;
     std::mutex mutex;
     std::vector<types::Pose> buffer;  // under mutex
+    bool pending = false;             // under mutex: buffer holds a vector no update has taken
 };
 
 }  // namespace zb::ui

@@ -75,19 +75,14 @@ View3d::View3d(NodeBase& node)
     window->setContextPropertyObject(QStringLiteral("pointCloudModel"), pointCloudModel);
 }
 
-View3d::View3d(const View3d& other)
-    : node(other.node), window(other.window), poseModel(other.poseModel), pointCloudModel(other.pointCloudModel),
-      poses(other.poses), image(other.image), pointCloud(other.pointCloud), pointCloudEnabled(other.pointCloudEnabled),
-      posesEnabled(other.posesEnabled)
+// Sharing the other's node would switch its inputs, bound to the other body, from this one.
+View3d::View3d(const View3d&)
+    : node(nullptr), window(nullptr), poseModel(nullptr), pointCloudModel(nullptr), pointCloudEnabled(false),
+      posesEnabled(false)
 {
 }
 
-View3d::View3d(View3d&& other)
-    : node(other.node), window(other.window), poseModel(other.poseModel), pointCloudModel(other.pointCloudModel),
-      poses(std::move(other.poses)), image(std::move(other.image)), pointCloud(std::move(other.pointCloud)),
-      pointCloudEnabled(other.pointCloudEnabled), posesEnabled(other.posesEnabled)
-{
-}
+View3d::View3d(View3d&& other) : View3d(static_cast<const View3d&>(other)) {}
 
 View3d::~View3d() = default;
 
@@ -95,6 +90,8 @@ View3d::~View3d() = default;
 // under way on it, which may be waiting for the mutex.
 void View3d::setPointCloudEnabled(bool enabled)
 {
+    if (!node)
+        return;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (enabled == pointCloudEnabled)
@@ -113,6 +110,8 @@ void View3d::setPointCloudEnabled(bool enabled)
 
 void View3d::setPosesEnabled(bool enabled)
 {
+    if (!node)
+        return;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (enabled == posesEnabled)

@@ -40,12 +40,17 @@ public:
     using PointCloud = types::Matrix<types::Point3d<float>, 1>;
 
     explicit View3d(NodeBase& node);
+    // The inputs, the window and the models belong to the node the body was made for, and a body
+    // has no settings apart from them: a copy, or a body made by moving, has no node and no
+    // window, holds nothing, and its streams stay off. Bodies are not assigned.
     View3d(const View3d& other);
     View3d(View3d&& other);
+    View3d& operator=(const View3d&) = delete;
+    View3d& operator=(View3d&&) = delete;
     ~View3d();
 
     // Each adds its inputs when switched on and removes them when switched off; the messages held
-    // for a stream stay across a switch.
+    // for a stream stay across a switch. A body without a node ignores both.
     void setPointCloudEnabled(bool enabled);
     void setPosesEnabled(bool enabled);
 

@@ -1,7 +1,7 @@
 #pragma once
 // What a colour-map node must send, made with bare OpenCV calls: the image scaled into 8 bits
-// over the range, equalised if asked, coloured by OpenCV's colour map, then turned from OpenCV's
-// blue-green-red into red-green-blue.
+// over the range, values beyond it clamped, equalised if asked, coloured by OpenCV's colour map,
+// then turned from OpenCV's blue-green-red into red-green-blue.
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -16,9 +16,19 @@ inline bool fitsFloat(double v)
     return v == 0.0 || (std::fabs(v) >= FLT_MIN && std::fabs(v) <= FLT_MAX);
 }
 
+// Values beyond the maximum end 255, NaN 0, whatever the rounding made of them.
+inline void clampEnds(const cv::Mat& image, double lo, double hi, cv::Mat& gray)
+{
+    cv::Mat mask;
+    cv::compare(image, cv::Scalar(hi), mask, lo < hi ? cv::CMP_GT : cv::CMP_LT);
+    gray.setTo(255, mask);
+    cv::compare(image, image, mask, cv::CMP_NE);
+    gray.setTo(0, mask);
+}
+
 // The 8-bit image over [lo, hi]. Where the linear map is a number but OpenCV's single-precision
-// scale cannot hold it, the same map in double; with equal ends, 255 above them and 0 elsewhere;
-// with an end that is not finite, 0 everywhere.
+// scale cannot hold it, the same map in double; values beyond the maximum end 255 and NaN 0; with
+// equal ends, 255 above them and 0 elsewhere; with an end that is not finite, 0 everywhere.
 inline cv::Mat referenceLevels(const cv::Mat& image, double lo, double hi)
 {
     cv::Mat gray;
@@ -32,14 +42,15 @@ inline cv::Mat referenceLevels(const cv::Mat& image, double lo, double hi)
     const double beta = -lo * alpha;
     if (fitsFloat(alpha) && fitsFloat(beta)) {
         image.convertTo(gray, CV_8U, alpha, beta);
-        return gray;
+    } else {
+        cv::Mat wide;
+        image.convertTo(wide, CV_64F);
+        gray.create(image.size(), CV_8U);
+        for (int r = 0; r < image.rows; ++r)
+            for (int c = 0; c < image.cols; ++c)
+                gray.at<uchar>(r, c) = cv::saturate_cast<uchar>(wide.at<double>(r, c) * alpha + beta);
     }
-    cv::Mat wide;
-    image.convertTo(wide, CV_64F);
-    gray.create(image.size(), CV_8U);
-    for (int r = 0; r < image.rows; ++r)
-        for (int c = 0; c < image.cols; ++c)
-            gray.at<uchar>(r, c) = cv::saturate_cast<uchar>(wide.at<double>(r, c) * alpha + beta);
+    clampEnds(image, lo, hi, gray);
     return gray;
 }
 

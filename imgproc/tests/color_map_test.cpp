@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -264,6 +265,44 @@ TEST(ColorMapTest, ValueTablesBeforeTheColourMap)
     }
 }
 
+// However far beyond the range a value lies, infinities included, it takes the colour of the end
+// it lies beyond; NaN takes the colour of the minimum.
+TEST(ColorMapTest, ValuesFarBeyondTheRangeTakeTheColourOfTheirEnd)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto check = [](auto zero, const char* name, double lo, double hi, const std::vector<double>& values,
+                    const std::vector<int>& levels) {
+        using T = decltype(zero);
+        SCOPED_TRACE(name);
+        Rig<T> rig;
+        if (lo == lo)  // NaN: the default range
+            rig.body().setRange({static_cast<T>(lo), static_cast<T>(hi)});
+        const std::vector<T> image(values.begin(), values.end());
+        for (bool equalize : {false, true}) {
+            rig.body().setHistogramEqualizationEnabled(equalize);
+            auto out = convert(rig, row(image));
+            ASSERT_NE(out, nullptr);
+            cv::Mat gray;
+            row(levels).convertTo(gray, CV_8U);
+            if (equalize)
+                cv::equalizeHist(gray, gray);
+            EXPECT_TRUE(same(pixels(out), zb::imgproc::testing::colourOf(gray, zb::imgproc::Jet)))
+                << "histogram " << equalize;
+        }
+    };
+    const std::vector<double> far = {3000, 5000, 1e8, 1e10, 1e25, inf, 0, -5000, -1e25, -inf, nan};
+    const std::vector<int> clamped = {255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0};
+    const std::vector<int> inverted = {0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0};
+    check(float(), "32F, 0 to 3000", 0, 3000, far, clamped);
+    check(double(), "64F, 0 to 3000", 0, 3000, far, clamped);
+    check(float(), "32F, 3000 to 0", 3000, 0, far, inverted);
+    check(double(), "64F, 3000 to 0", 3000, 0, far, inverted);
+    check(float(), "32F, default range", nan, nan, {inf, -inf, nan}, {255, 0, 0});
+    check(double(), "64F, default range", nan, nan, {inf, -inf, nan}, {255, 0, 0});
+    check(zb::int32(), "32S, 0 to 10", 0, 10, {10, 2e9, 0, -2e9}, {255, 255, 0, 0});
+}
+
 TEST(ColorMapTest, InvertedAndDegenerateRanges)
 {
     Rig<zb::int16> rig;
@@ -354,6 +393,36 @@ TEST(ColorMapTest, FailuresArePrintedAndNothingIsSent)
     auto out = convert(rig, image, 5);
     ASSERT_NE(out, nullptr);
     EXPECT_TRUE(same(pixels(out), reference(image, 0, 65535, false, zb::imgproc::Ocean)));
+}
+
+// Assigning one body to another hands over its settings, not its output: images sent to the
+// assigned node still leave through that node's own output, also once the other node is gone.
+static_assert(!std::is_copy_constructible_v<ColorMap<zb::uint16>>);
+TEST(ColorMapTest, AssignmentTakesTheSettingsAndKeepsItsOwnOutput)
+{
+    const cv::Mat image = testImage<zb::uint16>();
+    for (bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        Rig<zb::uint16> rig;
+        auto other = std::make_unique<Rig<zb::uint16>>();
+        other->body().setRange({100, 9000});
+        other->body().setType(zb::imgproc::Hot);
+        other->body().setHistogramEqualizationEnabled(true);
+        auto& othersOutput = other->sink<Color>("dst");
+        if (move)
+            rig.body() = std::move(other->body());
+        else
+            rig.body() = other->body();
+        const cv::Mat expected = reference(image, 100, 9000, true, zb::imgproc::Hot);
+        auto out = convert(rig, image);
+        ASSERT_NE(out, nullptr);
+        EXPECT_TRUE(same(pixels(out), expected));
+        EXPECT_TRUE(othersOutput.empty());
+        other.reset();
+        out = convert(rig, image);
+        ASSERT_NE(out, nullptr);
+        EXPECT_TRUE(same(pixels(out), expected));
+    }
 }
 
 TEST(ColorMapTest, PropertiesReadAndRefuseTheRange)

@@ -298,6 +298,51 @@ TEST_F(DisplayNodeTest, FrameBeyondItsBufferIsReportedAndChangesNothing)
     EXPECT_EQ(item->data(), shown);
 }
 
+// Copying or assigning a body hands over nothing: each node keeps its own window, item and
+// frames, and each frame object is deleted once.
+TEST_F(DisplayNodeTest, CopiesAndAssignmentsShareNoWindowOrFrame)
+{
+    auto make = [](std::unique_ptr<zb::NodeBase>& node) -> zb::ui::ImageDisplay* {
+        const auto before = QGuiApplication::topLevelWindows();
+        node = zb::NodeRegistry::defaultRegistry().createNode("DisplayColor");
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (!before.contains(w))
+                return qobject_cast<zb::ui::ImageDisplay*>(static_cast<QQuickView*>(w)->rootObject());
+        return nullptr;
+    };
+    std::unique_ptr<zb::NodeBase> a, b;
+    zb::ui::ImageDisplay* itemA = make(a);
+    zb::ui::ImageDisplay* itemB = make(b);
+    ASSERT_NE(itemA, nullptr);
+    ASSERT_NE(itemB, nullptr);
+    auto* bodyA = zb::bodyOf<zb::ui::Display<Color>>(a.get());
+    auto* bodyB = zb::bodyOf<zb::ui::Display<Color>>(b.get());
+    sendFromAnotherThread(*b, std::vector<Color>{Color(2, 2)});
+    int destroyed = 0;
+    QObject::connect(itemB->data(), &QObject::destroyed, [&] { ++destroyed; });
+    // The item holds that frame alone, the one before it deleted.
+    auto shows = [](zb::ui::ImageDisplay* item, int rows) {
+        const auto frames = item->findChildren<zb::ui::Matrix*>();
+        return item->data() && item->data()->rows() == rows && frames.size() == 1 && frames.front() == item->data();
+    };
+
+    *bodyA = *bodyB;
+    sendFromAnotherThread(*a, std::vector<Color>{Color(3, 1)});
+    // Served before b's next frame, so that a frame b still held would be gone by then.
+    ASSERT_TRUE(runUntil([&] { return destroyed > 0 || shows(itemA, 3); }));
+    sendFromAnotherThread(*b, std::vector<Color>{Color(4, 1)});
+    ASSERT_TRUE(runUntil([&] { return shows(itemA, 3) && shows(itemB, 4); }));
+    EXPECT_EQ(destroyed, 1) << "b's first frame, replaced by b's second";
+
+    *bodyA = std::move(*bodyB);
+    zb::ui::Display<Color> copy(*bodyB);
+    copy.setWindowName("copy");
+    sendFromAnotherThread(*a, std::vector<Color>{Color(5, 1)});
+    sendFromAnotherThread(*b, std::vector<Color>{Color(6, 1)});
+    ASSERT_TRUE(runUntil([&] { return shows(itemA, 5) && shows(itemB, 6); }));
+    EXPECT_NE(itemB->window()->title(), QStringLiteral("copy"));
+}
+
 TEST_F(DisplayNodeTest, WindowNameIsSetFromAnotherThread)
 {
     auto node = create("DisplayColor");

@@ -150,10 +150,17 @@ TEST_F(ModelsTest, PosesFromAnotherThreadReachTheRowsOnTheGuiThread)
     });
     sender.join();
     EXPECT_EQ(model.rowCount(), 0);
-    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    // The first queued run shows the second vector, the second finds the buffer empty.
-    ASSERT_TRUE(runUntil([&] { return removed.count() == 2; }));
-    EXPECT_EQ(model.rowCount(), 0);
+    Notifications n(model);
+    // Queued after the two updates, so it runs once both have.
+    bool served = false;
+    QMetaObject::invokeMethod(
+        &model, [&] { served = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(runUntil([&] { return served; }));
+    // The second update has nothing new and leaves the latest vector shown.
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(n.rows(n.inserted), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(n.rows(n.removed).empty());
+    EXPECT_EQ(jointAt(model, 1, "neck")->position(), QVector3D(2, 1, 0));
 }
 
 TEST_F(ModelsTest, JointNotifiesOnlyRealChanges)
@@ -223,6 +230,8 @@ TEST_F(ModelsTest, FloorGridLines)
         {"no multiple inside", 100, 200, 500, 46, {100, 200}},
         {"negative zero bound", -0.0f, 5000, 500, 64, {0, 500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000}},
         {"unusable step", -5000, 5000, 0, 0, {}},
+        // 200,000,044 vertices: their 2,400,000,528 bytes are more than a Qt byte array holds.
+        {"more bytes than Qt holds", -1e9f, 1e9f, 20, 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

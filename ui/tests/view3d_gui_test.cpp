@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <QQmlContext>
@@ -194,6 +196,28 @@ TEST_F(View3dTest, StreamsAddAndRemoveTheirInputs)
     EXPECT_TRUE(node->inputs().empty());
 }
 
+// A copy of the body, or one made from it by moving, has no node: switching its streams leaves
+// the node's inputs alone, and they go on feeding the original.
+static_assert(!std::is_copy_assignable_v<View3d> && !std::is_move_assignable_v<View3d>);
+TEST_F(View3dTest, CopiesLeaveTheNodeAndItsInputsAlone)
+{
+    view().setPosesEnabled(true);
+    {
+        View3d copy(view());
+        View3d moved(std::move(copy));
+        for (View3d* body : {&copy, &moved}) {
+            body->setPosesEnabled(false);
+            body->setPointCloudEnabled(true);
+        }
+    }
+    ASSERT_EQ(node->inputs().size(), 1u);
+    ASSERT_NE(node->input("poses"), nullptr);
+    std::thread sender([&] { send("poses", people(3)); });
+    sender.join();
+    settle();
+    EXPECT_EQ(poseModel->rowCount(), 3);
+}
+
 // ctest runs each test in a process of its own, which here ends right after the loop with the
 // skeletons still shown: the process must also exit cleanly.
 TEST_F(View3dTest, PosesAloneArePassedOnAtOnce)
@@ -244,6 +268,31 @@ TEST_F(View3dTest, UpdatesOnlyWhenEveryEnabledStreamHoldsAMessage)
     again.join();
     settle();
     EXPECT_EQ(cloudChanges.count(), 1);
+}
+
+// Once an image and a point cloud have been shown as a pair, neither is held any more: a later
+// message on either input waits for a partner of its own.
+TEST_F(View3dTest, APairShownDropsBothOfItsMessages)
+{
+    view().setPointCloudEnabled(true);
+    QSignalSpy cloudChanges(cloudModel, &zb::ui::PointCloudModel::dataChanged);
+    Cloud cloud;
+    Image red, blue;
+    square(2, Qt::red, cloud, red);
+    square(2, Qt::blue, cloud, blue);
+    const QByteArray blueBytes = QByteArray::fromHex(QByteArray("0000ff").repeated(4));
+    send("image", red);
+    send("pointcloud", cloud);
+    ASSERT_EQ(cloudChanges.count(), 1);
+    send("image", blue);
+    EXPECT_EQ(cloudChanges.count(), 1) << "the image was paired with the cloud already shown";
+    send("pointcloud", cloud);
+    EXPECT_EQ(cloudChanges.count(), 2);
+    EXPECT_EQ(cloudModel->colorData(), blueBytes);
+    send("pointcloud", cloud);
+    EXPECT_EQ(cloudChanges.count(), 2) << "the cloud was paired with the image already shown";
+    send("image", blue);
+    EXPECT_EQ(cloudChanges.count(), 3);
 }
 
 TEST_F(View3dTest, PointCloudGoesToTheModelAsItIs)
