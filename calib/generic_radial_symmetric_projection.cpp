@@ -89,14 +89,13 @@ float oddPolynomial(const GenericRadialSymmetricProjection& model, float theta)
     return rho;
 }
 
-// How many coefficients, k_0 on, the root finder solves for in T: it leaves out leading ones of at
-// most DBL_EPSILON in magnitude, as the row of T holds them, down to k_0, which it always keeps, and
-// reports the slots of the roots it did not solve for as zeros. For a lens, whose first coefficient
-// is near 1, the roots that such terms add lie far beyond any image.
+// How many of the first m coefficients, k_0 on, the root finder solves for in T: it leaves out
+// leading ones of at most DBL_EPSILON in magnitude, as the row of T holds them, down to k_0, which
+// it always keeps, and reports the slots of the roots it did not solve for as zeros. For a lens,
+// whose first coefficient is near 1, the roots that such terms add lie far beyond any image.
 template <typename T>
-std::size_t solvedCoefficients(const GenericRadialSymmetricProjection& model)
+std::size_t solvedCoefficients(const GenericRadialSymmetricProjection& model, std::size_t m)
 {
-    std::size_t m = model.numParamsK();
     while (m > 1 &&
            !(std::abs(static_cast<double>(static_cast<T>(model.k(m - 1)))) > std::numeric_limits<double>::epsilon())) {
         --m;
@@ -157,7 +156,7 @@ T thetaByRootFinder(const GenericRadialSymmetricProjection& model, T r)
     cv::solvePoly(coeffs, roots, 300);
 
     // A slot beyond the degree it solved holds no root, however well it passes for one.
-    d = std::min(d, 2 * solvedCoefficients<T>(model) - 1);
+    d = std::min(d, 2 * solvedCoefficients<T>(model, n) - 1);
     const T eps = std::numeric_limits<T>::epsilon();
     for (std::size_t q = 0; q < d && q < static_cast<std::size_t>(roots.rows); ++q) {
         const cv::Vec<T, 2>& root = roots.at<cv::Vec<T, 2>>(static_cast<int>(q));
@@ -239,15 +238,14 @@ bool thetaByHalley(const GenericRadialSymmetricProjection& model, T rIn, T& thet
         thetaOut = std::numeric_limits<T>::quiet_NaN();
         return true;
     }
-    // Down to the count of solvedCoefficients; a NaN met on the way is the root finder's case, as
-    // is one below (not finite, next).
-    while (m > 1 &&
-           !(std::abs(static_cast<double>(static_cast<T>(model.k(m - 1)))) > std::numeric_limits<double>::epsilon())) {
-        if (std::isnan(model.k(m - 1))) {
+    // A NaN coefficient, wherever it stands, is the root finder's case; otherwise the polynomial is
+    // the one it solves for.
+    for (std::size_t i = 0; i < m; ++i) {
+        if (std::isnan(model.k(i))) {
             return false;
         }
-        --m;
     }
+    m = solvedCoefficients<T>(model, m);
     if (m > kMaxFastCoefficients) {
         return false;
     }
