@@ -47,6 +47,7 @@
 #include <QGuiApplication>
 #include <QList>
 #include <QWindow>
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include "calib/camera.h"
@@ -517,16 +518,8 @@ struct CameraNode {
             return;
         }
         // A message is never changed once sent: the masked image is a copy.
-        const Depth& depth = sent->m_data;
         Color masked = colored->m_data.clone();
-        for (std::size_t r = 0; r < depth.rows(); ++r) {
-            const zb::uint16* d = depth.row(r);
-            zb::uint8* c = masked.row(r);
-            for (std::size_t col = 0; col < depth.cols(); ++col, c += 3) {
-                if (d[col] == 0)
-                    c[0] = c[1] = c[2] = 0;
-            }
-        }
+        zb::types::toCvMat(masked).setTo(cv::Scalar::all(0), zb::types::toCvMat(sent->m_data) == 0);
         image->send(zb::Message<Color>::create(colored->timestamp(), std::move(masked)));
     }
 
